@@ -1,0 +1,436 @@
+#include "api.h"
+#include "api_exception.h"
+#include "api_msg.h"
+#include "base_url.h"
+#include "fake_server.h"
+#include "memory_stores.h"
+#include "task_helpers.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace orvi;
+using namespace orvi::test;
+using namespace std::chrono_literals;
+
+class TestApiCore : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        FakeServer server;
+        MemorySecureStore secure;
+        MemoryPreferences prefs;
+        Api api{server.baseUrl(), &secure, &prefs};
+    };
+
+private slots:
+    void decodesAnswers_data();
+    void decodesAnswers();
+    void unauthorizedEndsSession_data();
+    void unauthorizedEndsSession();
+    void deleteRules_data();
+    void deleteRules();
+    void silentServerTimesOut_data();
+    void silentServerTimesOut();
+    void lateAnswerIsIgnored();
+    void defaultLimitIsTwentySeconds();
+    void transportFailuresAreNotApiExceptions();
+    void requestCarriesJsonBodyAndHeaders();
+    void tokenIsLoadedOnceAndCached();
+    void tokenMigratesFromPreferences();
+    void emptyPreferenceIsIgnored();
+    void logoutClearsEveryCopy();
+    void saveTokenRules();
+    void unreadableStoreStillLetsRequestsGo();
+    void apiMsgTable_data();
+    void apiMsgTable();
+    void baseUrlRules_data();
+    void baseUrlRules();
+    void baseUrlChoice();
+};
+
+void TestApiCore::decodesAnswers_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expectedJson"); // empty when a failure is expected
+    QTest::addColumn<int>("failStatus");
+    QTest::addColumn<QString>("failCode");
+
+    const QByteArray json = "application/json";
+    QTest::newRow("204 empty") << 204 << json << QByteArray() << "{}" << 0 << "";
+    QTest::newRow("array") << 200 << json << QByteArray("[]") << "[]" << 0 << "";
+    QTest::newRow("scalar") << 200 << json << QByteArray("5.0") << "5.0" << 0 << "";
+    QTest::newRow("keeps key order") << 200 << json << QByteArray(R"({"b":1,"a":2})") << R"({"b":1,"a":2})" << 0
+                                     << "";
+    QTest::newRow("3xx is a result") << 300 << json << QByteArray(R"({"x":1})") << R"({"x":1})" << 0 << "";
+    QTest::newRow("html 200") << 200 << QByteArray("text/html") << QByteArray("<html>oops</html>") << "" << 200
+                              << "bad_response";
+    QTest::newRow("html 500") << 500 << QByteArray("text/html") << QByteArray("<html>down</html>") << "" << 500
+                              << "bad_response";
+    QTest::newRow("422 with code") << 422 << json << QByteArray(R"({"error":"too_short"})") << "" << 422
+                                   << "too_short";
+    QTest::newRow("400 null error") << 400 << json << QByteArray(R"({"error":null})") << "" << 400 << "error";
+    QTest::newRow("500 array body") << 500 << json << QByteArray("[1]") << "" << 500 << "error";
+    QTest::newRow("500 empty body") << 500 << json << QByteArray() << "" << 500 << "error";
+    QTest::newRow("whitespace only") << 200 << json << QByteArray("  ") << "" << 200 << "bad_response";
+
+    const QString vi = QStringLiteral("Tiếng Việt");
+    const QByteArray viJson = QStringLiteral(R"({"t":"%1"})").arg(vi).toUtf8();
+    const QString viExpected = QStringLiteral(R"({"t":"%1"})").arg(vi);
+    QTest::newRow("utf-8 declared") << 200 << QByteArray("application/json; charset=utf-8") << viJson
+                                    << viExpected << 0 << "";
+    QTest::newRow("utf8 alias quoted") << 200 << QByteArray("application/json;charset=\"UTF8\"") << viJson
+                                       << viExpected << 0 << "";
+    QTest::newRow("json without charset is utf-8") << 200 << json << viJson << viExpected << 0 << "";
+    QTest::newRow("latin-1 declared") << 200 << QByteArray("application/json; charset=ISO-8859-1")
+                                      << QByteArray("{\"t\":\"caf\xE9\"}") << QStringLiteral(R"({"t":"café"})")
+                                      << 0 << "";
+    QTest::newRow("other type read as latin-1")
+        << 200 << QByteArray("text/plain") << QByteArray("{\"t\":\"\xE9\"}") << QStringLiteral(R"({"t":"é"})") << 0
+        << "";
+    QTest::newRow("malformed utf-8") << 200 << QByteArray("application/json; charset=utf-8")
+                                     << QByteArray("{\"t\":\"\xC3\"}") << "" << 200 << "bad_response";
+    QTest::newRow("ascii with high byte") << 200 << QByteArray("application/json; charset=us-ascii")
+                                          << QByteArray("{\"t\":\"\xE9\"}") << "" << 200 << "bad_response";
+    QTest::newRow("truncated json") << 200 << json << QByteArray(R"({"a":)") << "" << 200 << "bad_response";
+}
+
+void TestApiCore::decodesAnswers() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expectedJson);
+    QFETCH(int, failStatus);
+    QFETCH(QString, failCode);
+
+    Fixture f;
+    FakeServer::Reply reply;
+    reply.status = status;
+    reply.headers = {{"Content-Type", contentType}};
+    reply.body = body;
+    f.server.on("GET", "/thing", reply);
+
+    auto out = finish(f.api.get("/thing"));
+    QVERIFY(out->done);
+    if (expectedJson.isEmpty()) {
+        QCOMPARE(apiError(*out), std::optional(std::pair(failStatus, failCode)));
+    } else {
+        QVERIFY(!out->error);
+        QCOMPARE(QString::fromStdString(out->value->dump()), expectedJson);
+    }
+}
+
+void TestApiCore::unauthorizedEndsSession_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("signedOut");
+
+    QTest::newRow("json with code") << QByteArray("application/json") << QByteArray(R"({"error":"token_expired"})")
+                                    << "token_expired" << true;
+    QTest::newRow("empty body") << QByteArray("application/json") << QByteArray() << "error" << true;
+    QTest::newRow("not json") << QByteArray("text/html") << QByteArray("<h1>401</h1>") << "bad_response" << false;
+}
+
+void TestApiCore::unauthorizedEndsSession() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, code);
+    QFETCH(bool, signedOut);
+
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "t0k");
+    f.prefs.values.insert(Api::kTokenKey, "old");
+    FakeServer::Reply reply;
+    reply.status = 401;
+    reply.headers = {{"Content-Type", contentType}};
+    reply.body = body;
+    f.server.on("GET", "/me", reply);
+    QSignalSpy expired(&f.api, &Api::sessionExpired);
+
+    auto out = finish(f.api.get("/me"));
+    QCOMPARE(apiError(*out), std::optional(std::pair(401, code)));
+    QCOMPARE(f.api.hasToken(), !signedOut);
+    QCOMPARE(expired.count(), signedOut ? 1 : 0);
+    QCOMPARE(f.secure.values.contains(Api::kTokenKey), !signedOut);
+    QCOMPARE(f.prefs.values.contains(Api::kTokenKey), !signedOut);
+}
+
+void TestApiCore::deleteRules_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("failStatus"); // 0: success
+
+    QTest::newRow("204") << 204 << QByteArray() << 0;
+    QTest::newRow("200 html is not read") << 200 << QByteArray("<html>") << 0;
+    QTest::newRow("404 with code keeps 'error'") << 404 << QByteArray(R"({"error":"not_found"})") << 404;
+    QTest::newRow("401") << 401 << QByteArray(R"({"error":"x"})") << 401;
+}
+
+void TestApiCore::deleteRules() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(int, failStatus);
+
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "t0k");
+    FakeServer::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    f.server.on("DELETE", "/vocab/1", reply);
+    QSignalSpy expired(&f.api, &Api::sessionExpired);
+
+    auto out = finish(f.api.deleteRequest("/vocab/1"));
+    if (failStatus == 0) {
+        QVERIFY(!out->error);
+    } else {
+        QCOMPARE(apiError(*out), std::optional(std::pair(failStatus, QStringLiteral("error"))));
+    }
+    QCOMPARE(expired.count(), status == 401 ? 1 : 0);
+    QCOMPARE(f.api.hasToken(), status != 401);
+    QCOMPARE(f.secure.values.contains(Api::kTokenKey), status != 401);
+}
+
+void TestApiCore::silentServerTimesOut_data() {
+    QTest::addColumn<QByteArray>("method");
+    for (const char *m : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        QTest::newRow(m) << QByteArray(m);
+}
+
+void TestApiCore::silentServerTimesOut() {
+    QFETCH(QByteArray, method);
+    Fixture f;
+    f.api.setRequestTimeout(200ms);
+    FakeServer::Reply silent;
+    silent.neverAnswer = true;
+    f.server.on(method, "/slow", silent);
+
+    std::shared_ptr<Outcome<Json>> out;
+    if (method == "DELETE") {
+        auto d = finish(f.api.deleteRequest("/slow"));
+        QCOMPARE(apiError(*d), std::optional(std::pair(0, QStringLiteral("timeout"))));
+        return;
+    }
+    if (method == "GET")
+        out = finish(f.api.get("/slow"));
+    else if (method == "POST")
+        out = finish(f.api.post("/slow", Json::object()));
+    else if (method == "PUT")
+        out = finish(f.api.put("/slow", Json::object()));
+    else
+        out = finish(f.api.patch("/slow", Json::object()));
+    QCOMPARE(apiError(*out), std::optional(std::pair(0, QStringLiteral("timeout"))));
+}
+
+void TestApiCore::lateAnswerIsIgnored() {
+    Fixture f;
+    f.api.setRequestTimeout(100ms);
+    FakeServer::Reply late;
+    late.delayMs = 400;
+    late.body = R"({"late":true})";
+    f.server.on("GET", "/late", late);
+
+    int resumed = 0;
+    auto out = start([](Api &api, int &resumed) -> QCoro::Task<Json> {
+        Json j = co_await api.get("/late");
+        ++resumed;
+        co_return j;
+    }(f.api, resumed));
+    QTRY_VERIFY(out->done);
+    QCOMPARE(apiError(*out), std::optional(std::pair(0, QStringLiteral("timeout"))));
+    QTest::qWait(600); // the late answer arrives in this window and must be dropped
+    QCOMPARE(resumed, 0);
+    QCOMPARE(f.server.requests().size(), 1);
+}
+
+void TestApiCore::defaultLimitIsTwentySeconds() {
+    Fixture f;
+    QCOMPARE(f.api.requestTimeout(), 20000ms);
+}
+
+void TestApiCore::transportFailuresAreNotApiExceptions() {
+    // A port that was just free: nothing listens there.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    MemorySecureStore secure;
+    MemoryPreferences prefs;
+    Api refused(QStringLiteral("http://127.0.0.1:%1/v1").arg(port), &secure, &prefs);
+    auto out = finish(refused.get("/x"));
+    QVERIFY(failedWith<TransportError>(*out));
+    QVERIFY(!apiError(*out));
+    QCOMPARE(apiMsg(out->error, "fallback"), QStringLiteral("fallback"));
+
+    Fixture f;
+    FakeServer::Reply dropped;
+    dropped.closeConnection = true;
+    f.server.on("GET", "/drop", dropped);
+    auto out2 = finish(f.api.get("/drop"));
+    QVERIFY(failedWith<TransportError>(*out2));
+}
+
+void TestApiCore::requestCarriesJsonBodyAndHeaders() {
+    Fixture f;
+    f.server.onJson("POST", "/echo", 200, "{}");
+    f.server.onJson("GET", "/plain", 200, "{}");
+    QVERIFY(finish(f.api.get("/plain"))->done);
+    QCOMPARE(f.server.requests().last().header("authorization"), QByteArray());
+    QCOMPARE(f.server.requests().last().header("content-type"), QByteArray("application/json"));
+
+    f.secure.values.insert(Api::kTokenKey, "abc");
+    Json body = {{"term", "phở"}, {"n", 2}, {"ipa", nullptr}};
+    auto out = finish(f.api.post("/echo", body));
+    QVERIFY(!out->error);
+    const auto &req = f.server.requests().last();
+    QCOMPARE(req.method, QByteArray("POST"));
+    QCOMPARE(req.target, QByteArray("/v1/echo"));
+    QCOMPARE(req.header("authorization"), QByteArray("Bearer abc"));
+    QVERIFY(Json::parse(req.body.toStdString()) == body);
+}
+
+void TestApiCore::tokenIsLoadedOnceAndCached() {
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "abc");
+    f.server.onJson("GET", "/a", 200, "{}");
+    QVERIFY(!finish(f.api.get("/a"))->error);
+    QVERIFY(!finish(f.api.get("/a"))->error);
+    QCOMPARE(f.secure.reads, 1);
+    auto logged = finish(f.api.isLoggedIn());
+    QCOMPARE(logged->value, std::optional(true));
+    QCOMPARE(f.secure.reads, 1);
+}
+
+void TestApiCore::tokenMigratesFromPreferences() {
+    Fixture f;
+    f.prefs.values.insert(Api::kTokenKey, "legacy");
+    f.server.onJson("GET", "/a", 200, "{}");
+    QVERIFY(!finish(f.api.get("/a"))->error);
+    QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("legacy"));
+    QVERIFY(!f.prefs.values.contains(Api::kTokenKey));
+    QCOMPARE(f.server.requests().last().header("authorization"), QByteArray("Bearer legacy"));
+
+    // A store that refuses the copy keeps the plain one, so the token is not lost.
+    Fixture g;
+    g.prefs.values.insert(Api::kTokenKey, "legacy");
+    g.secure.failWrites = true;
+    auto out = finish(g.api.isLoggedIn());
+    QVERIFY(out->error);
+    QCOMPARE(g.prefs.values.value(Api::kTokenKey), QStringLiteral("legacy"));
+}
+
+void TestApiCore::emptyPreferenceIsIgnored() {
+    Fixture f;
+    f.prefs.values.insert(Api::kTokenKey, "");
+    auto out = finish(f.api.isLoggedIn());
+    QCOMPARE(out->value, std::optional(false));
+    QVERIFY(f.prefs.values.contains(Api::kTokenKey));
+    QVERIFY(!f.secure.values.contains(Api::kTokenKey));
+}
+
+void TestApiCore::logoutClearsEveryCopy() {
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "abc");
+    f.prefs.values.insert(Api::kTokenKey, "older");
+    QCOMPARE(finish(f.api.isLoggedIn())->value, std::optional(true));
+    QVERIFY(!finish(f.api.logout())->error);
+    QVERIFY(!f.api.hasToken());
+    QVERIFY(f.secure.values.isEmpty());
+    QVERIFY(f.prefs.values.isEmpty());
+    QCOMPARE(finish(f.api.isLoggedIn())->value, std::optional(false));
+}
+
+void TestApiCore::saveTokenRules() {
+    Fixture f;
+    for (const Json &bad : {Json(), Json(""), Json(42), Json::object()}) {
+        auto out = finish(f.api.saveToken(bad));
+        QCOMPARE(apiError(*out), std::optional(std::pair(500, QStringLiteral("no_token"))));
+        QVERIFY(!f.api.hasToken());
+    }
+    QVERIFY(!finish(f.api.saveToken("tok"))->error);
+    QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("tok"));
+    QVERIFY(!f.api.tokenIsSessionOnly());
+
+    // A store that cannot be written keeps the session for this run only.
+    Fixture g;
+    g.secure.failWrites = true;
+    QVERIFY(!finish(g.api.saveToken("tok"))->error);
+    QVERIFY(g.api.hasToken());
+    QVERIFY(g.api.tokenIsSessionOnly());
+    QVERIFY(g.secure.values.isEmpty());
+    QVERIFY(g.prefs.values.isEmpty());
+}
+
+void TestApiCore::unreadableStoreStillLetsRequestsGo() {
+    Fixture f;
+    f.secure.failReads = true;
+    f.server.onJson("POST", "/auth/login", 200, R"({"accessToken":"t"})");
+    QVERIFY(finish(f.api.isLoggedIn())->error); // the shell shows sign-in with a notice
+    auto out = finish(f.api.post("/auth/login", Json::object()));
+    QVERIFY(!out->error);
+    QCOMPARE(f.server.requests().last().header("authorization"), QByteArray());
+}
+
+void TestApiCore::apiMsgTable_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    const QString fb = QStringLiteral("Không tải được.");
+    QTest::newRow("timeout") << 0 << "timeout" << QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
+    QTest::newRow("timeout beats status") << 503 << "timeout"
+                                          << QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
+    QTest::newRow("bad_response") << 401 << "bad_response"
+                                  << QStringLiteral("Máy chủ trả về dữ liệu không hợp lệ. Thử lại sau ít phút.");
+    QTest::newRow("401") << 401 << "x" << QStringLiteral("Phiên đăng nhập đã hết hạn — đăng nhập lại.");
+    QTest::newRow("413") << 413 << "x"
+                         << QStringLiteral("Dữ liệu gửi lên quá lớn — chọn vùng nhỏ hơn hoặc thu âm ngắn lại.");
+    QTest::newRow("412 is not 413") << 412 << "x" << fb;
+    QTest::newRow("400 is not 413") << 400 << "x" << fb;
+    QTest::newRow("502") << 502 << "x" << QStringLiteral("Dịch vụ AI đang gián đoạn. Bạn không bị trừ lượt — thử lại sau.");
+    QTest::newRow("503") << 503 << "x" << QStringLiteral("Máy chủ đang bảo trì tính năng này. Thử lại sau.");
+    QTest::newRow("422") << 422 << "too_short" << fb;
+    QTest::newRow("500") << 500 << "error" << fb;
+}
+
+void TestApiCore::apiMsgTable() {
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    QCOMPARE(apiMsg(ApiException(status, code), QStringLiteral("Không tải được.")), message);
+}
+
+void TestApiCore::baseUrlRules_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("https") << "https://api.orvi.vn/v1" << true;
+    QTest::newRow("http loopback v4") << "http://127.0.0.1:8080/v1" << true;
+    QTest::newRow("http loopback range") << "http://127.2.3.4/v1" << true;
+    QTest::newRow("http localhost") << "http://localhost:9/v1" << true;
+    QTest::newRow("http loopback v6") << "http://[::1]:8080/v1" << true;
+    QTest::newRow("http remote") << "http://api.orvi.vn/v1" << false;
+    QTest::newRow("http lan") << "http://192.168.1.2/v1" << false;
+    QTest::newRow("http lookalike") << "http://127.0.0.1.evil.example/v1" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/v1" << false;
+    QTest::newRow("no host") << "https:///v1" << false;
+    QTest::newRow("garbage") << "not a url" << false;
+}
+
+void TestApiCore::baseUrlRules() {
+    QFETCH(QString, url);
+    QFETCH(bool, accepted);
+    QCOMPARE(!baseUrlProblem(url).has_value(), accepted);
+}
+
+void TestApiCore::baseUrlChoice() {
+    const QString built = "https://built/v1";
+    QCOMPARE(chooseBaseUrl({"orvi"}, "", built), built);
+    QCOMPARE(chooseBaseUrl({"orvi"}, "https://env/v1", built), QStringLiteral("https://env/v1"));
+    QCOMPARE(chooseBaseUrl({"orvi", "--api-base", "https://arg/v1"}, "https://env/v1", built),
+             QStringLiteral("https://arg/v1"));
+    QCOMPARE(chooseBaseUrl({"orvi", "--api-base=https://arg/v1"}, "", built), QStringLiteral("https://arg/v1"));
+}
+
+QTEST_GUILESS_MAIN(TestApiCore)
+#include "tst_api_core.moc"
