@@ -1,0 +1,101 @@
+#include "api.h"
+#include "base_url.h"
+#include "desktop_capture.h"
+#include "fonts.h"
+#include "keychain_store.h"
+#include "qml_modules.h"
+#include "settings_preferences.h"
+#include "startup.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <cstdio>
+
+#ifndef ORVI_DEFAULT_API_BASE
+#define ORVI_DEFAULT_API_BASE "https://api.orvi.vn/v1"
+#endif
+
+using namespace orvi;
+
+namespace {
+
+// A refused base address stops start-up before anything could reach it.
+int refuseBaseUrl(const QString &problem) {
+    std::fprintf(stderr, "orvi: %s\n", qPrintable(problem));
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"offscreen" && platform != u"minimal")
+        QMessageBox::critical(nullptr, QStringLiteral("Orvi"), problem);
+    return 2;
+}
+
+// Measures start-up for the benchmark: prints the time to the first frame and quits.
+void exitAfterFirstFrame(QQmlApplicationEngine &engine, const QElapsedTimer &clock) {
+    for (QObject *root : engine.rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [&clock] {
+                    std::printf("first-frame-ms %lld\n", static_cast<long long>(clock.elapsed()));
+                    std::fflush(stdout);
+                    QCoreApplication::exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QElapsedTimer clock;
+    clock.start();
+
+    // 1. The toolkit first: nothing below touches a platform service before it.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvi"));
+    QApplication::setOrganizationName(QStringLiteral("Orvi"));
+    const QStringList args = QApplication::arguments();
+
+    // 2. Views that fail to build are replaced by the error card (SafeLoader).
+    // 3. Edge-to-edge system bars only matter on phones.
+
+    // 4. The one client.
+    const QString baseUrl =
+        chooseBaseUrl(args, qEnvironmentVariable("ORVI_API_BASE"), QStringLiteral(ORVI_DEFAULT_API_BASE));
+    if (const auto problem = baseUrlProblem(baseUrl))
+        return refuseBaseUrl(*problem);
+    KeychainStore secureStore;
+    SettingsPreferences preferences;
+    Api api(baseUrl, &secureStore, &preferences);
+    Api::setInstance(&api);
+
+    // 5 and 6. Bounded waits; a late finish still registers hot keys and the tray.
+    waitAtMost(DesktopCapture::init(&api), kStartupWait);
+    waitAtMost(platformStartupHook(), kStartupWait);
+
+    // 7. The root view.
+    loadFonts();
+    Theme *theme = Theme::instance();
+    bool scaleOk = false;
+    const double scale = qEnvironmentVariable("ORVI_TEXT_SCALE").toDouble(&scaleOk);
+    if (scaleOk)
+        theme->setSystemTextScale(scale);
+    theme->setDark(qEnvironmentVariable("ORVI_COLOR_SCHEME") == u"dark");
+    theme->setReducedMotion(qEnvironmentVariable("ORVI_REDUCED_MOTION") == u"1");
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(int(14 * theme->textScale() + 0.5));
+    QGuiApplication::setFont(font);
+
+    QQmlApplicationEngine engine;
+    prepareQmlEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    if (args.contains(u"--exit-after-first-frame"))
+        exitAfterFirstFrame(engine, clock);
+    return QApplication::exec();
+}

@@ -1,0 +1,98 @@
+#include "safe_loader.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+namespace orvi {
+
+SafeLoader::SafeLoader(QQuickItem *parent) : QQuickItem(parent) {}
+
+SafeLoader::~SafeLoader() { clear(); }
+
+void SafeLoader::setSource(const QUrl &source) {
+    if (source == m_source)
+        return;
+    m_source = source;
+    if (isComponentComplete())
+        reload();
+    emit sourceChanged();
+}
+
+void SafeLoader::setActive(bool active) {
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (isComponentComplete())
+        reload();
+    emit activeChanged();
+}
+
+void SafeLoader::componentComplete() {
+    QQuickItem::componentComplete();
+    reload();
+}
+
+void SafeLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (m_item)
+        m_item->setSize(newGeometry.size());
+}
+
+void SafeLoader::clear() {
+    if (m_item) {
+        m_item->setParentItem(nullptr);
+        delete m_item.data();
+    }
+    m_item = nullptr;
+    m_errorText.clear();
+}
+
+QQuickItem *SafeLoader::build(const QUrl &url, const QVariantMap &properties, QString *error) {
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine) {
+        *error = QStringLiteral("no QML engine");
+        return nullptr;
+    }
+    QQmlComponent component(engine, url, QQmlComponent::PreferSynchronous);
+    if (component.isError()) {
+        *error = component.errorString().trimmed();
+        return nullptr;
+    }
+    QObject *object = component.createWithInitialProperties(properties, qmlContext(this));
+    if (!object) {
+        *error = component.errorString().trimmed();
+        return nullptr;
+    }
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        *error = QStringLiteral("%1 is not a visual item").arg(url.toString());
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    return item;
+}
+
+void SafeLoader::reload() {
+    clear();
+    if (m_active && !m_source.isEmpty()) {
+        QString error;
+        const QQmlContext *context = qmlContext(this);
+        const QUrl url = context ? context->resolvedUrl(m_source) : m_source;
+        QQuickItem *item = build(url, {}, &error);
+        if (!item) {
+            m_errorText = error;
+            QString cardError;
+            item = build(kErrorCard, {{QStringLiteral("details"), error}}, &cardError);
+        }
+        if (item) {
+            item->setParentItem(this);
+            item->setSize(size());
+            m_item = item;
+        }
+    }
+    emit itemChanged();
+}
+
+} // namespace orvi
