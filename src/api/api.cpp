@@ -24,22 +24,19 @@ Charset charsetOf(const QByteArray &contentType) {
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QByteArray param = parts[i].trimmed();
         const qsizetype eq = param.indexOf('=');
-        if (eq < 0 || param.left(eq).trimmed().toLower() != "charset")
-            continue;
+        if (eq < 0 || param.left(eq).trimmed().toLower() != "charset") continue;
         QByteArray value = param.mid(eq + 1).trimmed().toLower();
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
             value = value.mid(1, value.size() - 2);
         static const QByteArrayList utf8{"utf-8", "utf8"};
-        static const QByteArrayList latin1{"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1",  "latin-1",
-                                           "l1",         "cp819",     "ibm819",     "iso-ir-100", "csisolatin1"};
-        static const QByteArrayList ascii{"us-ascii", "ascii",   "ansi_x3.4-1968", "iso646-us",
-                                          "csascii",  "us",      "iso-ir-6",       "cp367"};
-        if (utf8.contains(value))
-            return Charset::Utf8;
-        if (latin1.contains(value))
-            return Charset::Latin1;
-        if (ascii.contains(value))
-            return Charset::Ascii;
+        static const QByteArrayList latin1{"iso-8859-1", "iso8859-1",  "iso_8859-1", "latin1",
+                                           "latin-1",    "l1",         "cp819",      "ibm819",
+                                           "iso-ir-100", "csisolatin1"};
+        static const QByteArrayList ascii{"us-ascii", "ascii", "ansi_x3.4-1968", "iso646-us",
+                                          "csascii",  "us",    "iso-ir-6",       "cp367"};
+        if (utf8.contains(value)) return Charset::Utf8;
+        if (latin1.contains(value)) return Charset::Latin1;
+        if (ascii.contains(value)) return Charset::Ascii;
         return Charset::Latin1;
     }
     return mediaType == "application/json" ? Charset::Utf8 : Charset::Latin1;
@@ -51,14 +48,12 @@ std::optional<std::string> utf8Text(const QByteArray &body, Charset charset) {
     case Charset::Utf8: {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(body);
-        if (decoder.hasError())
-            return std::nullopt;
+        if (decoder.hasError()) return std::nullopt;
         return body.startsWith("\xEF\xBB\xBF") ? body.mid(3).toStdString() : body.toStdString();
     }
     case Charset::Ascii:
         for (char c : body)
-            if (static_cast<unsigned char>(c) > 0x7F)
-                return std::nullopt;
+            if (static_cast<unsigned char>(c) > 0x7F) return std::nullopt;
         return body.toStdString();
     case Charset::Latin1:
         return QString::fromLatin1(body).toStdString();
@@ -69,8 +64,7 @@ std::optional<std::string> utf8Text(const QByteArray &body, Charset charset) {
 // Ends the session in the background; a failure to clear the stores is not the caller's concern.
 QCoro::Task<> logoutDetached(QPointer<Api> api) {
     try {
-        if (api)
-            co_await api->logout();
+        if (api) co_await api->logout();
     } catch (...) {
     }
 }
@@ -85,12 +79,15 @@ Api::Api(QString baseUrl, SecureStore *secureStore, PreferencesStore *preference
 }
 
 Api::~Api() {
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (g_instance == this) g_instance = nullptr;
 }
 
-Api *Api::instance() { return g_instance; }
-void Api::setInstance(Api *api) { g_instance = api; }
+Api *Api::instance() {
+    return g_instance;
+}
+void Api::setInstance(Api *api) {
+    g_instance = api;
+}
 
 QCoro::Task<bool> Api::isLoggedIn() {
     co_await loadToken();
@@ -107,32 +104,26 @@ QCoro::Task<> Api::logout() {
     } catch (...) {
         storeFailure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     // The plain copy goes even when the secure store failed.
     m_preferences->remove(kTokenKey);
-    if (storeFailure)
-        std::rethrow_exception(storeFailure);
+    if (storeFailure) std::rethrow_exception(storeFailure);
 }
 
 QCoro::Task<> Api::loadToken() {
-    if (m_token)
-        co_return;
+    if (m_token) co_return;
     QPointer self(this);
     const std::optional<QString> stored = co_await m_secureStore->read(kTokenKey);
-    if (!self || m_token)
-        co_return;
+    if (!self || m_token) co_return;
     if (stored && !stored->isEmpty()) {
         m_token = *stored;
         co_return;
     }
     const QString legacy = m_preferences->value(kTokenKey);
-    if (legacy.isEmpty())
-        co_return;
+    if (legacy.isEmpty()) co_return;
     m_token = legacy;
     co_await m_secureStore->write(kTokenKey, legacy);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     // Only once the secure copy exists, so a failed write never loses the token.
     m_preferences->remove(kTokenKey);
 }
@@ -148,15 +139,13 @@ QCoro::Task<> Api::saveToken(Json value) {
         co_await m_secureStore->write(kTokenKey, token);
     } catch (const SecureStoreError &) {
         // Signed in all the same; the next start asks for the password again.
-        if (self)
-            m_sessionOnly = true;
+        if (self) m_sessionOnly = true;
     }
 }
 
 Api::Headers Api::headers() const {
     Headers h{{"Content-Type", "application/json"}};
-    if (m_token)
-        h.append({"Authorization", "Bearer " + m_token->toUtf8()});
+    if (m_token) h.append({"Authorization", "Bearer " + m_token->toUtf8()});
     return h;
 }
 
@@ -167,8 +156,7 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     } catch (const SecureStoreError &) {
         // An unreadable store leaves the client signed out; the request still goes, without a token.
     }
-    if (!self)
-        throw TransportError("the client was closed");
+    if (!self) throw TransportError("the client was closed");
 
     QNetworkRequest request(QUrl::fromEncoded((m_baseUrl + path).toUtf8(), QUrl::StrictMode));
     for (const auto &[name, value] : headers())
@@ -187,38 +175,35 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     if (!inTime) {
         if (reply) // its late answer is dropped when it arrives
             QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-        if (!self)
-            throw TransportError("the client was closed");
+        if (!self) throw TransportError("the client was closed");
         throw ApiException(0, QStringLiteral("timeout"));
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw TransportError(reply->errorString().toStdString());
+    if (!status.isValid()) throw TransportError(reply->errorString().toStdString());
     co_return Answer{status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
                      reply->readAll()};
 }
 
-void Api::startLogout() { logoutDetached(QPointer(this)); }
+void Api::startLogout() {
+    logoutDetached(QPointer(this));
+}
 
 Json Api::decode(int status, const QByteArray &contentType, const QByteArray &body) {
     const std::optional<std::string> text = utf8Text(body, charsetOf(contentType));
     Json result;
-    if (!text)
-        throw ApiException(status, QStringLiteral("bad_response"));
+    if (!text) throw ApiException(status, QStringLiteral("bad_response"));
     if (text->empty()) {
         result = Json::object();
     } else {
         result = Json::parse(*text, nullptr, false);
-        if (result.is_discarded())
-            throw ApiException(status, QStringLiteral("bad_response"));
+        if (result.is_discarded()) throw ApiException(status, QStringLiteral("bad_response"));
     }
     if (status == 401) {
         startLogout();
         emit sessionExpired();
     }
-    if (status < 400)
-        return result;
+    if (status < 400) return result;
     QString code = QStringLiteral("error");
     if (result.is_object()) {
         const auto it = result.find("error");
@@ -253,13 +238,10 @@ QCoro::Task<> Api::deleteRequest(QString path) {
     QPointer self(this);
     const Answer a = co_await send("DELETE", std::move(path), std::nullopt);
     if (a.status == 401) {
-        if (self)
-            co_await logoutDetached(self);
-        if (self)
-            emit sessionExpired();
+        if (self) co_await logoutDetached(self);
+        if (self) emit sessionExpired();
     }
-    if (a.status >= 400)
-        throw ApiException(a.status, QStringLiteral("error"));
+    if (a.status >= 400) throw ApiException(a.status, QStringLiteral("error"));
 }
 
 } // namespace orvi

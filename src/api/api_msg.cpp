@@ -6,11 +6,9 @@ namespace orvi {
 
 QString apiMsg(const std::exception &error, const QString &fallback) {
     const auto *e = dynamic_cast<const ApiException *>(&error);
-    if (!e)
-        return fallback;
+    if (!e) return fallback;
     // Error codes first: a time-out always reads as a time-out.
-    if (e->error() == u"timeout")
-        return QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
+    if (e->error() == u"timeout") return QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
     if (e->error() == u"bad_response")
         return QStringLiteral("Máy chủ trả về dữ liệu không hợp lệ. Thử lại sau ít phút.");
     switch (e->status()) {
@@ -29,8 +27,7 @@ QString apiMsg(const std::exception &error, const QString &fallback) {
 
 QString apiMsg(const std::exception_ptr &error, const QString &fallback) {
     try {
-        if (error)
-            std::rethrow_exception(error);
+        if (error) std::rethrow_exception(error);
     } catch (const std::exception &e) {
         return apiMsg(e, fallback);
     } catch (...) {

@@ -10,8 +10,7 @@ std::optional<QString> baseUrlProblem(const QString &baseUrl) {
     if (!url.isValid() || url.host().isEmpty())
         return QStringLiteral("Địa chỉ máy chủ không hợp lệ: %1").arg(baseUrl);
     const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return std::nullopt;
+    if (scheme == u"https") return std::nullopt;
     if (scheme == u"http") {
         const QString host = url.host();
         QHostAddress address;
@@ -27,13 +26,10 @@ std::optional<QString> baseUrlProblem(const QString &baseUrl) {
 QString chooseBaseUrl(const QStringList &arguments, const QString &environment, const QString &builtIn) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (a == u"--api-base" && i + 1 < arguments.size())
-            return arguments[i + 1];
-        if (a.startsWith(u"--api-base="))
-            return a.mid(int(sizeof("--api-base=")) - 1);
+        if (a == u"--api-base" && i + 1 < arguments.size()) return arguments[i + 1];
+        if (a.startsWith(u"--api-base=")) return a.mid(int(sizeof("--api-base=")) - 1);
     }
-    if (!environment.isEmpty())
-        return environment;
+    if (!environment.isEmpty()) return environment;
     return builtIn;
 }
 

@@ -66,8 +66,7 @@ int main(int argc, char *argv[]) {
     // 4. The one client.
     const QString baseUrl =
         chooseBaseUrl(args, qEnvironmentVariable("ORVI_API_BASE"), QStringLiteral(ORVI_DEFAULT_API_BASE));
-    if (const auto problem = baseUrlProblem(baseUrl))
-        return refuseBaseUrl(*problem);
+    if (const auto problem = baseUrlProblem(baseUrl)) return refuseBaseUrl(*problem);
     KeychainStore secureStore;
     SettingsPreferences preferences;
     Api api(baseUrl, &secureStore, &preferences);
@@ -82,8 +81,7 @@ int main(int argc, char *argv[]) {
     Theme *theme = Theme::instance();
     bool scaleOk = false;
     const double scale = qEnvironmentVariable("ORVI_TEXT_SCALE").toDouble(&scaleOk);
-    if (scaleOk)
-        theme->setSystemTextScale(scale);
+    if (scaleOk) theme->setSystemTextScale(scale);
     theme->setDark(qEnvironmentVariable("ORVI_COLOR_SCHEME") == u"dark");
     theme->setReducedMotion(qEnvironmentVariable("ORVI_REDUCED_MOTION") == u"1");
     QFont font = QGuiApplication::font();
@@ -93,9 +91,7 @@ int main(int argc, char *argv[]) {
     QQmlApplicationEngine engine;
     prepareQmlEngine(engine);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
-    if (args.contains(u"--exit-after-first-frame"))
-        exitAfterFirstFrame(engine, clock);
+    if (engine.rootObjects().isEmpty()) return 1;
+    if (args.contains(u"--exit-after-first-frame")) exitAfterFirstFrame(engine, clock);
     return QApplication::exec();
 }

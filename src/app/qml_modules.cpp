@@ -9,6 +9,8 @@ Q_IMPORT_QML_PLUGIN(Orvi_AppPlugin)
 
 namespace orvi {
 
-void prepareQmlEngine(QQmlEngine &engine) { engine.addImportPath(QStringLiteral("qrc:/qt/qml")); }
+void prepareQmlEngine(QQmlEngine &engine) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
 
 } // namespace orvi

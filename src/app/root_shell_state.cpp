@@ -29,18 +29,24 @@ const TabModel::Tab TabModel::kTabs[9] = {
 
 TabModel::TabModel(RootShellState *shell) : QAbstractListModel(shell), m_shell(shell) {}
 
-int TabModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 9; }
+int TabModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : 9;
+}
 
 QVariant TabModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= 9)
-        return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= 9) return {};
     const Tab &tab = kTabs[index.row()];
     switch (role) {
-    case LabelRole: return QString::fromUtf16(tab.label);
-    case IconRole: return QString::fromLatin1(tab.icon);
-    case SourceRole: return QString::fromLatin1(tab.source);
-    case BuiltRole: return m_shell->loggedIn() && m_shell->isVisited(index.row());
-    default: return {};
+    case LabelRole:
+        return QString::fromUtf16(tab.label);
+    case IconRole:
+        return QString::fromLatin1(tab.icon);
+    case SourceRole:
+        return QString::fromLatin1(tab.source);
+    case BuiltRole:
+        return m_shell->loggedIn() && m_shell->isVisited(index.row());
+    default:
+        return {};
     }
 }
 
@@ -48,11 +54,12 @@ QHash<int, QByteArray> TabModel::roleNames() const {
     return {{LabelRole, "label"}, {IconRole, "iconName"}, {SourceRole, "screenUrl"}, {BuiltRole, "built"}};
 }
 
-void TabModel::builtChanged(int row) { emit dataChanged(index(row), index(row), {BuiltRole}); }
+void TabModel::builtChanged(int row) {
+    emit dataChanged(index(row), index(row), {BuiltRole});
+}
 
 RootShellState::RootShellState(QObject *parent) : QObject(parent), m_api(Api::instance()), m_tabs(this) {
-    if (m_api)
-        connect(m_api, &Api::sessionExpired, this, &RootShellState::onSessionExpired);
+    if (m_api) connect(m_api, &Api::sessionExpired, this, &RootShellState::onSessionExpired);
     bootstrap();
 }
 
@@ -61,14 +68,12 @@ QCoro::Task<> RootShellState::bootstrap() {
     bool signedIn = false;
     QString notice;
     try {
-        if (m_api)
-            signedIn = co_await m_api->isLoggedIn();
+        if (m_api) signedIn = co_await m_api->isLoggedIn();
     } catch (...) {
         // Without a readable credential store the learner can still sign in for this run.
         notice = QStringLiteral("Không đọc được phiên đăng nhập đã lưu trên máy — hãy đăng nhập lại.");
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_loggedIn = signedIn;
     m_loading = false;
     m_notice = notice;
@@ -77,8 +82,7 @@ QCoro::Task<> RootShellState::bootstrap() {
         refreshBuilt(m_visited);
     }
     emit changed();
-    if (signedIn)
-        runStartupHook();
+    if (signedIn) runStartupHook();
 }
 
 void RootShellState::refreshBuilt(const QSet<int> &rows) {
@@ -87,8 +91,7 @@ void RootShellState::refreshBuilt(const QSet<int> &rows) {
 }
 
 void RootShellState::select(int tab) {
-    if (tab < 0 || tab >= kTabCount || (tab == m_index && m_visited.contains(tab)))
-        return;
+    if (tab < 0 || tab >= kTabCount || (tab == m_index && m_visited.contains(tab))) return;
     m_index = tab;
     if (!m_visited.contains(tab)) {
         m_visited.insert(tab);
@@ -107,8 +110,7 @@ void RootShellState::onLoggedIn() {
 }
 
 void RootShellState::onSessionExpired() {
-    if (!m_loggedIn)
-        return;
+    if (!m_loggedIn) return;
     m_loggedIn = false;
     const QSet<int> before = m_visited;
     m_visited = {0};
@@ -118,8 +120,7 @@ void RootShellState::onSessionExpired() {
 }
 
 void RootShellState::openAdd() {
-    if (!m_loggedIn)
-        return;
+    if (!m_loggedIn) return;
     emit addRequested();
 }
 

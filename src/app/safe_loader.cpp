@@ -8,23 +8,21 @@ namespace orvi {
 
 SafeLoader::SafeLoader(QQuickItem *parent) : QQuickItem(parent) {}
 
-SafeLoader::~SafeLoader() { clear(); }
+SafeLoader::~SafeLoader() {
+    clear();
+}
 
 void SafeLoader::setSource(const QUrl &source) {
-    if (source == m_source)
-        return;
+    if (source == m_source) return;
     m_source = source;
-    if (isComponentComplete())
-        reload();
+    if (isComponentComplete()) reload();
     emit sourceChanged();
 }
 
 void SafeLoader::setActive(bool active) {
-    if (active == m_active)
-        return;
+    if (active == m_active) return;
     m_active = active;
-    if (isComponentComplete())
-        reload();
+    if (isComponentComplete()) reload();
     emit activeChanged();
 }
 
@@ -35,8 +33,7 @@ void SafeLoader::componentComplete() {
 
 void SafeLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (m_item)
-        m_item->setSize(newGeometry.size());
+    if (m_item) m_item->setSize(newGeometry.size());
 }
 
 void SafeLoader::clear() {

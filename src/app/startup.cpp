@@ -19,16 +19,14 @@ QCoro::Task<> watch(QCoro::Task<> task, std::shared_ptr<WaitState> state) {
     } catch (...) {
     }
     state->done = true;
-    if (state->loop)
-        state->loop->quit();
+    if (state->loop) state->loop->quit();
 }
 } // namespace
 
 bool waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit) {
     auto state = std::make_shared<WaitState>();
     watch(std::move(task), state);
-    if (state->done)
-        return true;
+    if (state->done) return true;
     QEventLoop loop;
     state->loop = &loop;
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);

@@ -2,10 +2,14 @@
 
 namespace orvi {
 
-QCoro::Task<> DesktopCapture::init(Api *) { co_return; }
+QCoro::Task<> DesktopCapture::init(Api *) {
+    co_return;
+}
 
 void DesktopCapture::dismiss() {}
 
-QCoro::Task<> platformStartupHook() { co_return; }
+QCoro::Task<> platformStartupHook() {
+    co_return;
+}
 
 } // namespace orvi

@@ -29,10 +29,8 @@ QCoro::Task<std::optional<QString>> KeychainStore::read(QString key) {
     std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
     job->setKey(key);
     co_await run(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
-        co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        throw failure(*job);
+    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+    if (job->error() != QKeychain::NoError) throw failure(*job);
     co_return job->textData();
 }
 
@@ -41,16 +39,14 @@ QCoro::Task<> KeychainStore::write(QString key, QString value) {
     job->setKey(key);
     job->setTextData(value);
     co_await run(job.get());
-    if (job->error() != QKeychain::NoError)
-        throw failure(*job);
+    if (job->error() != QKeychain::NoError) throw failure(*job);
 }
 
 QCoro::Task<> KeychainStore::remove(QString key) {
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
     job->setKey(key);
     co_await run(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw failure(*job);
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) throw failure(*job);
 }
 
 } // namespace orvi

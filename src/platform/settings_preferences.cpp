@@ -4,8 +4,12 @@ namespace orvi {
 
 SettingsPreferences::SettingsPreferences() : m_settings(QStringLiteral("Orvi"), QStringLiteral("Orvi")) {}
 
-QString SettingsPreferences::value(const QString &key) const { return m_settings.value(key).toString(); }
-bool SettingsPreferences::contains(const QString &key) const { return m_settings.contains(key); }
+QString SettingsPreferences::value(const QString &key) const {
+    return m_settings.value(key).toString();
+}
+bool SettingsPreferences::contains(const QString &key) const {
+    return m_settings.contains(key);
+}
 
 void SettingsPreferences::setValue(const QString &key, const QString &value) {
     m_settings.setValue(key, value);

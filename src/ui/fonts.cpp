@@ -8,7 +8,8 @@
 namespace orvi {
 
 void loadFonts() {
-    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(":/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         QFontDatabase::addApplicationFont(it.next());
     QFont font(QStringLiteral("Be Vietnam Pro"));

@@ -6,27 +6,26 @@
 
 namespace orvi {
 
-GradientText::GradientText(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+GradientText::GradientText(QQuickItem *parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
 
 void GradientText::setText(const QString &text) {
-    if (text == m_text)
-        return;
+    if (text == m_text) return;
     m_text = text;
     relayout();
     emit textChanged();
 }
 
 void GradientText::setFont(const QFont &font) {
-    if (font == m_font)
-        return;
+    if (font == m_font) return;
     m_font = font;
     relayout();
     emit fontChanged();
 }
 
 void GradientText::setHorizontalAlignment(int alignment) {
-    if (alignment == m_alignment)
-        return;
+    if (alignment == m_alignment) return;
     m_alignment = alignment;
     update();
     emit horizontalAlignmentChanged();

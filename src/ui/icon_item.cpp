@@ -9,14 +9,15 @@
 namespace orvi {
 
 namespace {
-QString pathOf(const QString &name) { return QStringLiteral(":/icons/%1.svg").arg(name); }
+QString pathOf(const QString &name) {
+    return QStringLiteral(":/icons/%1.svg").arg(name);
+}
 
 // Parsed once per icon; painting only rasterises.
 QSvgRenderer *rendererFor(const QString &name) {
     static QHash<QString, QSvgRenderer *> cache;
     auto it = cache.constFind(name);
-    if (it != cache.cend())
-        return *it;
+    if (it != cache.cend()) return *it;
     auto *renderer = new QSvgRenderer(pathOf(name));
     cache.insert(name, renderer);
     return renderer;
@@ -28,27 +29,26 @@ IconItem::IconItem(QQuickItem *parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
 }
 
-bool IconItem::exists(const QString &name) { return QFile::exists(pathOf(name)); }
+bool IconItem::exists(const QString &name) {
+    return QFile::exists(pathOf(name));
+}
 
 void IconItem::setName(const QString &name) {
-    if (name == m_name)
-        return;
+    if (name == m_name) return;
     m_name = name;
     update();
     emit nameChanged();
 }
 
 void IconItem::setColor(const QColor &color) {
-    if (color == m_color)
-        return;
+    if (color == m_color) return;
     m_color = color;
     update();
     emit colorChanged();
 }
 
 void IconItem::setSize(qreal size) {
-    if (qFuzzyCompare(size, m_size))
-        return;
+    if (qFuzzyCompare(size, m_size)) return;
     m_size = size;
     setImplicitSize(size, size);
     update();
@@ -56,8 +56,7 @@ void IconItem::setSize(qreal size) {
 }
 
 void IconItem::paint(QPainter *painter) {
-    if (m_name.isEmpty() || !exists(m_name))
-        return;
+    if (m_name.isEmpty() || !exists(m_name)) return;
     const qreal side = std::min(width(), height());
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const int px = std::max(1, int(std::ceil(side * dpr)));

@@ -53,11 +53,11 @@ constexpr Role kRoles[] = {
 };
 
 constexpr Role kZq[] = {
-    {"brand", 0xFF0D9488, 0xFFA5B4FC},     {"onHero", 0xFFFFFFFF, 0xFFFFFFFF},
+    {"brand", 0xFF0D9488, 0xFFA5B4FC},       {"onHero", 0xFFFFFFFF, 0xFFFFFFFF},
     {"onHeroMuted", 0xFFDDF3EF, 0xFFDDF3EF}, {"hairline", 0x1A282859, 0x33FFFFFF},
-    {"danger", 0xFFDC2626, 0xFFFB7185},    {"warning", 0xFFB45309, 0xFFFBBF24},
-    {"success", 0xFF047857, 0xFF34D399},   {"info", 0xFF2563EB, 0xFF60A5FA},
-    {"scoreHigh", 0xFF047857, 0xFF34D399}, {"scoreMid", 0xFFB45309, 0xFFFBBF24},
+    {"danger", 0xFFDC2626, 0xFFFB7185},      {"warning", 0xFFB45309, 0xFFFBBF24},
+    {"success", 0xFF047857, 0xFF34D399},     {"info", 0xFF2563EB, 0xFF60A5FA},
+    {"scoreHigh", 0xFF047857, 0xFF34D399},   {"scoreMid", 0xFFB45309, 0xFFFBBF24},
     {"scoreLow", 0xFFDC2626, 0xFFFB7185},
 };
 
@@ -70,7 +70,7 @@ struct TypeRole {
 
 // Base sizes of the type scale; the eight brand roles override size and weight.
 constexpr TypeRole kType[] = {
-    {"displayLarge", 57, 400, -0.25}, {"displayMedium", 45, 400, 0}, {"displaySmall", 32, 800, -0.5},
+    {"displayLarge", 57, 400, -0.25}, {"displayMedium", 45, 400, 0},  {"displaySmall", 32, 800, -0.5},
     {"headlineLarge", 32, 400, 0},    {"headlineMedium", 26, 700, 0}, {"headlineSmall", 24, 400, 0},
     {"titleLarge", 20, 700, 0},       {"titleMedium", 16, 600, 0.15}, {"titleSmall", 14, 500, 0.1},
     {"bodyLarge", 16, 400, 0.5},      {"bodyMedium", 14, 400, 0.25},  {"bodySmall", 12, 400, 0.4},
@@ -80,21 +80,18 @@ constexpr TypeRole kType[] = {
 } // namespace
 
 double clampTextScale(double systemScale) {
-    if (!std::isfinite(systemScale))
-        return 1.0;
+    if (!std::isfinite(systemScale)) return 1.0;
     return std::clamp(systemScale, 1.0, 1.8);
 }
 
 Theme::Theme(QObject *parent) : QObject(parent) {
-    if (!g_theme)
-        g_theme = this;
+    if (!g_theme) g_theme = this;
     rebuildColors();
     rebuildType();
 }
 
 Theme *Theme::instance() {
-    if (!g_theme)
-        g_theme = new Theme(qApp);
+    if (!g_theme) g_theme = new Theme(qApp);
     return g_theme;
 }
 
@@ -105,29 +102,30 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *) {
     return theme;
 }
 
-QColor Theme::windowBackground() const { return QColor::fromRgba(m_dark ? 0xFF0B0B14 : 0xFFF6F6FB); }
+QColor Theme::windowBackground() const {
+    return QColor::fromRgba(m_dark ? 0xFF0B0B14 : 0xFFF6F6FB);
+}
 
-QString Theme::fontFamily() const { return QStringLiteral("Be Vietnam Pro"); }
+QString Theme::fontFamily() const {
+    return QStringLiteral("Be Vietnam Pro");
+}
 
 void Theme::setDark(bool dark) {
-    if (dark == m_dark)
-        return;
+    if (dark == m_dark) return;
     m_dark = dark;
     rebuildColors();
     emit changed();
 }
 
 void Theme::setReducedMotion(bool reduced) {
-    if (reduced == m_reducedMotion)
-        return;
+    if (reduced == m_reducedMotion) return;
     m_reducedMotion = reduced;
     emit changed();
 }
 
 void Theme::setSystemTextScale(double scale) {
     const double clamped = clampTextScale(scale);
-    if (clamped == m_textScale)
-        return;
+    if (clamped == m_textScale) return;
     m_textScale = clamped;
     rebuildType();
     emit changed();

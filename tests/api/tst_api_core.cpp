@@ -62,13 +62,13 @@ void TestApiCore::decodesAnswers_data() {
     QTest::newRow("204 empty") << 204 << json << QByteArray() << "{}" << 0 << "";
     QTest::newRow("array") << 200 << json << QByteArray("[]") << "[]" << 0 << "";
     QTest::newRow("scalar") << 200 << json << QByteArray("5.0") << "5.0" << 0 << "";
-    QTest::newRow("keeps key order") << 200 << json << QByteArray(R"({"b":1,"a":2})") << R"({"b":1,"a":2})" << 0
-                                     << "";
+    QTest::newRow("keeps key order") << 200 << json << QByteArray(R"({"b":1,"a":2})") << R"({"b":1,"a":2})"
+                                     << 0 << "";
     QTest::newRow("3xx is a result") << 300 << json << QByteArray(R"({"x":1})") << R"({"x":1})" << 0 << "";
-    QTest::newRow("html 200") << 200 << QByteArray("text/html") << QByteArray("<html>oops</html>") << "" << 200
-                              << "bad_response";
-    QTest::newRow("html 500") << 500 << QByteArray("text/html") << QByteArray("<html>down</html>") << "" << 500
-                              << "bad_response";
+    QTest::newRow("html 200") << 200 << QByteArray("text/html") << QByteArray("<html>oops</html>") << ""
+                              << 200 << "bad_response";
+    QTest::newRow("html 500") << 500 << QByteArray("text/html") << QByteArray("<html>down</html>") << ""
+                              << 500 << "bad_response";
     QTest::newRow("422 with code") << 422 << json << QByteArray(R"({"error":"too_short"})") << "" << 422
                                    << "too_short";
     QTest::newRow("400 null error") << 400 << json << QByteArray(R"({"error":null})") << "" << 400 << "error";
@@ -81,15 +81,15 @@ void TestApiCore::decodesAnswers_data() {
     const QString viExpected = QStringLiteral(R"({"t":"%1"})").arg(vi);
     QTest::newRow("utf-8 declared") << 200 << QByteArray("application/json; charset=utf-8") << viJson
                                     << viExpected << 0 << "";
-    QTest::newRow("utf8 alias quoted") << 200 << QByteArray("application/json;charset=\"UTF8\"") << viJson
-                                       << viExpected << 0 << "";
+    QTest::newRow("utf8 alias quoted")
+        << 200 << QByteArray("application/json;charset=\"UTF8\"") << viJson << viExpected << 0 << "";
     QTest::newRow("json without charset is utf-8") << 200 << json << viJson << viExpected << 0 << "";
-    QTest::newRow("latin-1 declared") << 200 << QByteArray("application/json; charset=ISO-8859-1")
-                                      << QByteArray("{\"t\":\"caf\xE9\"}") << QStringLiteral(R"({"t":"café"})")
-                                      << 0 << "";
+    QTest::newRow("latin-1 declared")
+        << 200 << QByteArray("application/json; charset=ISO-8859-1") << QByteArray("{\"t\":\"caf\xE9\"}")
+        << QStringLiteral(R"({"t":"café"})") << 0 << "";
     QTest::newRow("other type read as latin-1")
-        << 200 << QByteArray("text/plain") << QByteArray("{\"t\":\"\xE9\"}") << QStringLiteral(R"({"t":"é"})") << 0
-        << "";
+        << 200 << QByteArray("text/plain") << QByteArray("{\"t\":\"\xE9\"}") << QStringLiteral(R"({"t":"é"})")
+        << 0 << "";
     QTest::newRow("malformed utf-8") << 200 << QByteArray("application/json; charset=utf-8")
                                      << QByteArray("{\"t\":\"\xC3\"}") << "" << 200 << "bad_response";
     QTest::newRow("ascii with high byte") << 200 << QByteArray("application/json; charset=us-ascii")
@@ -128,10 +128,11 @@ void TestApiCore::unauthorizedEndsSession_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("signedOut");
 
-    QTest::newRow("json with code") << QByteArray("application/json") << QByteArray(R"({"error":"token_expired"})")
-                                    << "token_expired" << true;
+    QTest::newRow("json with code") << QByteArray("application/json")
+                                    << QByteArray(R"({"error":"token_expired"})") << "token_expired" << true;
     QTest::newRow("empty body") << QByteArray("application/json") << QByteArray() << "error" << true;
-    QTest::newRow("not json") << QByteArray("text/html") << QByteArray("<h1>401</h1>") << "bad_response" << false;
+    QTest::newRow("not json") << QByteArray("text/html") << QByteArray("<h1>401</h1>") << "bad_response"
+                              << false;
 }
 
 void TestApiCore::unauthorizedEndsSession() {
@@ -378,17 +379,21 @@ void TestApiCore::apiMsgTable_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
     const QString fb = QStringLiteral("Không tải được.");
-    QTest::newRow("timeout") << 0 << "timeout" << QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
-    QTest::newRow("timeout beats status") << 503 << "timeout"
-                                          << QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
+    QTest::newRow("timeout") << 0 << "timeout"
+                             << QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
+    QTest::newRow("timeout beats status")
+        << 503 << "timeout" << QStringLiteral("Máy chủ phản hồi chậm — kiểm tra mạng rồi thử lại.");
     QTest::newRow("bad_response") << 401 << "bad_response"
-                                  << QStringLiteral("Máy chủ trả về dữ liệu không hợp lệ. Thử lại sau ít phút.");
+                                  << QStringLiteral(
+                                         "Máy chủ trả về dữ liệu không hợp lệ. Thử lại sau ít phút.");
     QTest::newRow("401") << 401 << "x" << QStringLiteral("Phiên đăng nhập đã hết hạn — đăng nhập lại.");
     QTest::newRow("413") << 413 << "x"
-                         << QStringLiteral("Dữ liệu gửi lên quá lớn — chọn vùng nhỏ hơn hoặc thu âm ngắn lại.");
+                         << QStringLiteral(
+                                "Dữ liệu gửi lên quá lớn — chọn vùng nhỏ hơn hoặc thu âm ngắn lại.");
     QTest::newRow("412 is not 413") << 412 << "x" << fb;
     QTest::newRow("400 is not 413") << 400 << "x" << fb;
-    QTest::newRow("502") << 502 << "x" << QStringLiteral("Dịch vụ AI đang gián đoạn. Bạn không bị trừ lượt — thử lại sau.");
+    QTest::newRow("502") << 502 << "x"
+                         << QStringLiteral("Dịch vụ AI đang gián đoạn. Bạn không bị trừ lượt — thử lại sau.");
     QTest::newRow("503") << 503 << "x" << QStringLiteral("Máy chủ đang bảo trì tính năng này. Thử lại sau.");
     QTest::newRow("422") << 422 << "too_short" << fb;
     QTest::newRow("500") << 500 << "error" << fb;
@@ -429,7 +434,8 @@ void TestApiCore::baseUrlChoice() {
     QCOMPARE(chooseBaseUrl({"orvi"}, "https://env/v1", built), QStringLiteral("https://env/v1"));
     QCOMPARE(chooseBaseUrl({"orvi", "--api-base", "https://arg/v1"}, "https://env/v1", built),
              QStringLiteral("https://arg/v1"));
-    QCOMPARE(chooseBaseUrl({"orvi", "--api-base=https://arg/v1"}, "", built), QStringLiteral("https://arg/v1"));
+    QCOMPARE(chooseBaseUrl({"orvi", "--api-base=https://arg/v1"}, "", built),
+             QStringLiteral("https://arg/v1"));
 }
 
 QTEST_GUILESS_MAIN(TestApiCore)

@@ -20,15 +20,16 @@ constexpr auto kShell = "qrc:/qt/qml/Orvi/App/RootShell.qml";
 class TestRootShell : public QObject {
     Q_OBJECT
 
-    static RootShellState *stateOf(ViewFixture &f) { return f.root->property("shell").value<RootShellState *>(); }
+    static RootShellState *stateOf(ViewFixture &f) {
+        return f.root->property("shell").value<RootShellState *>();
+    }
     static QQuickItem *tabItem(ViewFixture &f, int tab) {
         auto *loader = f.find<SafeLoader>(QStringLiteral("tab_%1").arg(tab));
         return loader ? loader->item() : nullptr;
     }
     static bool signedInShell(ViewFixture &f, int width = 1000) {
         f.secure.values.insert(Api::kTokenKey, "tok");
-        if (!f.show(kShell, width))
-            return false;
+        if (!f.show(kShell, width)) return false;
         return QTest::qWaitFor([&] { return f.find(QStringLiteral("mainWindow")) != nullptr; });
     }
 
@@ -120,7 +121,8 @@ private slots:
 
         stateOf(f)->select(0);
         QCOMPARE(tabItem(f, 0), review);
-        QCOMPARE(ViewFixture::findIn(review, "draft")->property("text").toString(), QStringLiteral("nửa chừng"));
+        QCOMPARE(ViewFixture::findIn(review, "draft")->property("text").toString(),
+                 QStringLiteral("nửa chừng"));
         QVERIFY(tabItem(f, 1)); // kept while hidden
     }
 
@@ -191,7 +193,8 @@ private slots:
         const QString host = dir.filePath("Host.qml");
         QFile hostFile(host);
         QVERIFY(hostFile.open(QIODevice::WriteOnly));
-        hostFile.write("import QtQuick\nimport Orvi.App\nItem { SafeLoader { objectName: \"loader\"; anchors.fill: parent; "
+        hostFile.write("import QtQuick\nimport Orvi.App\nItem { SafeLoader { objectName: \"loader\"; "
+                       "anchors.fill: parent; "
                        "source: \"Broken.qml\" } }\n");
         hostFile.close();
 

@@ -9,18 +9,30 @@ namespace orvi::test {
 namespace {
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 } // namespace
@@ -35,8 +47,7 @@ FakeServer::FakeServer(QObject *parent) : QObject(parent) {
             });
         }
     });
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
-        qFatal("FakeServer could not listen on 127.0.0.1");
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) qFatal("FakeServer could not listen on 127.0.0.1");
 }
 
 FakeServer::~FakeServer() {
@@ -47,13 +58,16 @@ FakeServer::~FakeServer() {
     }
 }
 
-QString FakeServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/v1").arg(port()); }
+QString FakeServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/v1").arg(port());
+}
 
 void FakeServer::on(const QByteArray &method, const QByteArray &path, Reply reply) {
     m_replies.insert(method + ' ' + path, std::move(reply));
 }
 
-void FakeServer::onJson(const QByteArray &method, const QByteArray &path, int status, const QByteArray &json) {
+void FakeServer::onJson(const QByteArray &method, const QByteArray &path, int status,
+                        const QByteArray &json) {
     Reply r;
     r.status = status;
     r.body = json;
@@ -65,8 +79,7 @@ void FakeServer::onReadyRead(QTcpSocket *socket) {
     buffer += socket->readAll();
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
+        if (headerEnd < 0) return;
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         Request request;
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -75,11 +88,11 @@ void FakeServer::onReadyRead(QTcpSocket *socket) {
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
+        if (buffer.size() < headerEnd + 4 + length) return;
         request.body = buffer.mid(headerEnd + 4, length);
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
@@ -95,21 +108,17 @@ void FakeServer::answer(QTcpSocket *socket, const Request &request) {
     auto find = [&](const QByteArray &p) -> const Reply * {
         for (const QByteArray &candidate : {p, p.startsWith("/v1/") ? p.mid(3) : QByteArray()}) {
             auto it = m_replies.constFind(request.method + ' ' + candidate);
-            if (!candidate.isEmpty() && it != m_replies.cend())
-                return &it.value();
+            if (!candidate.isEmpty() && it != m_replies.cend()) return &it.value();
         }
         return nullptr;
     };
     const Reply *found = find(target);
-    if (!found)
-        found = find(path);
+    if (!found) found = find(path);
     const Reply reply = found ? *found : m_fallback;
-    if (reply.neverAnswer)
-        return;
+    if (reply.neverAnswer) return;
     QPointer<QTcpSocket> guard(socket);
     auto send = [guard, reply] {
-        if (!guard)
-            return;
+        if (!guard) return;
         if (reply.closeConnection) {
             guard->abort();
             return;

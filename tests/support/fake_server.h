@@ -26,7 +26,7 @@ public:
     };
     struct Request {
         QByteArray method;
-        QByteArray target; // path with query, exactly as sent
+        QByteArray target;                     // path with query, exactly as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
         QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }

@@ -17,20 +17,17 @@ public:
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
         ++reads;
-        if (failReads)
-            throw SecureStoreError("store locked");
+        if (failReads) throw SecureStoreError("store locked");
         auto it = values.constFind(key);
         co_return it == values.cend() ? std::nullopt : std::optional<QString>(*it);
     }
     QCoro::Task<> write(QString key, QString value) override {
-        if (failWrites)
-            throw SecureStoreError("store locked");
+        if (failWrites) throw SecureStoreError("store locked");
         values.insert(key, value);
         co_return;
     }
     QCoro::Task<> remove(QString key) override {
-        if (failWrites)
-            throw SecureStoreError("store locked");
+        if (failWrites) throw SecureStoreError("store locked");
         values.remove(key);
         co_return;
     }

@@ -48,8 +48,7 @@ template <typename T> std::shared_ptr<Outcome<T>> finish(QCoro::Task<T> task, in
 
 // The ApiException an outcome failed with, or nullopt for success or any other failure.
 template <typename T> std::optional<std::pair<int, QString>> apiError(const Outcome<T> &o) {
-    if (!o.error)
-        return std::nullopt;
+    if (!o.error) return std::nullopt;
     try {
         std::rethrow_exception(o.error);
     } catch (const ApiException &e) {
@@ -60,8 +59,7 @@ template <typename T> std::optional<std::pair<int, QString>> apiError(const Outc
 }
 
 template <typename E, typename T> bool failedWith(const Outcome<T> &o) {
-    if (!o.error)
-        return false;
+    if (!o.error) return false;
     try {
         std::rethrow_exception(o.error);
     } catch (const E &) {

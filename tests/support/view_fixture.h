@@ -57,30 +57,27 @@ struct ViewFixture {
 
     // By objectName, through both the object tree and the visual tree (Repeater and Loader
     // children are only in the latter).
-    template <typename T = QQuickItem> T *find(const QString &name) const { return findIn<T>(root.get(), name); }
+    template <typename T = QQuickItem> T *find(const QString &name) const {
+        return findIn<T>(root.get(), name);
+    }
 
     template <typename T = QQuickItem> static T *findIn(QObject *from, const QString &name) {
-        if (!from)
-            return nullptr;
+        if (!from) return nullptr;
         if (from->objectName() == name)
-            if (auto *hit = qobject_cast<T *>(from))
-                return hit;
+            if (auto *hit = qobject_cast<T *>(from)) return hit;
         for (QObject *child : from->children())
-            if (T *hit = findIn<T>(child, name))
-                return hit;
+            if (T *hit = findIn<T>(child, name)) return hit;
         if (auto *item = qobject_cast<QQuickItem *>(from))
             for (QQuickItem *child : item->childItems())
                 if (child->parent() != item)
-                    if (T *hit = findIn<T>(child, name))
-                        return hit;
+                    if (T *hit = findIn<T>(child, name)) return hit;
         return nullptr;
     }
 
     // Saves what the window shows, for looking at by eye.
     void shoot(const QString &name) {
         const QString dir = qEnvironmentVariable("ORVI_SHOTS");
-        if (dir.isEmpty())
-            return;
+        if (dir.isEmpty()) return;
         QDir().mkpath(dir);
         window.grabWindow().save(dir + "/" + name + ".png");
     }
