@@ -77,11 +77,6 @@ double sanitizeRadians(double angle) {
     return std::fmod(angle + 4.0 * kTwoPi, kTwoPi);
 }
 
-// True when, walking the hue circle upwards from a, b comes before c.
-bool inCyclicOrder(double a, double b, double c) {
-    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
-}
-
 double compress(double scaled) {
     const double p = std::pow(std::abs(scaled), 0.42);
     return (scaled > 0 ? 1.0 : scaled < 0 ? -1.0 : 0.0) * 400.0 * p / (p + 27.13);
@@ -158,7 +153,7 @@ bool sameRounding(const Vec3 &a, const Vec3 &b) {
 uint32_t solveOnBoundary(double y, double targetHue) {
     constexpr Vec3 kY = {0.2126, 0.7152, 0.0722};
     std::optional<Vec3> left, right;
-    double leftOffset = -1, rightOffset = kTwoPi + 1, leftHue = 0;
+    double leftOffset = -1, rightOffset = kTwoPi + 1, leftHue = 0, rightHue = 0;
     for (int free = 0; free < 3; ++free) {
         const int first = (free + 1) % 3;
         const int second = (free + 2) % 3;
@@ -178,24 +173,44 @@ uint32_t solveOnBoundary(double y, double targetHue) {
             if (offset < rightOffset) {
                 rightOffset = offset;
                 right = vertex;
+                rightHue = hue;
             }
         }
     }
     if (!left || !right) return argbFromLstar(lstarFromY(y));
 
-    // Halve the edge until no channel's rounding changes along what is left of it.
-    Vec3 lo = *left, hi = *right;
-    for (int step = 0; step < 64 && !sameRounding(lo, hi); ++step) {
-        const Vec3 mid = {(lo[0] + hi[0]) / 2.0, (lo[1] + hi[1]) / 2.0, (lo[2] + hi[2]) / 2.0};
-        const double midHue = hueOf(mid);
-        if (inCyclicOrder(leftHue, targetHue, midHue)) {
-            hi = mid;
+    // Narrow the edge until no channel's rounding changes along what is left of it. Hue varies smoothly
+    // along the edge, so false position (Illinois variant) gets there in a few steps where halving
+    // would take a dozen or more.
+    const Vec3 from = *left;
+    const Vec3 span = {right->at(0) - from[0], right->at(1) - from[1], right->at(2) - from[2]};
+    auto pointAt = [&](double s) {
+        return Vec3{from[0] + s * span[0], from[1] + s * span[1], from[2] + s * span[2]};
+    };
+    // Angles are measured from the left end's hue, upwards, so they grow along the edge even when it
+    // spans more than half the circle; the offset is then negative before the target, positive past it.
+    const double targetAngle = sanitizeRadians(targetHue - leftHue);
+    auto offsetOf = [&](double hue) { return sanitizeRadians(hue - leftHue) - targetAngle; };
+    double lo = 0, hi = 1;
+    double loOffset = offsetOf(leftHue), hiOffset = offsetOf(rightHue);
+    int lastMoved = 0;
+    for (int step = 0; step < 64 && !sameRounding(pointAt(lo), pointAt(hi)); ++step) {
+        double s = lo - loOffset * (hi - lo) / (hiOffset - loOffset);
+        if (!(s > lo && s < hi)) s = (lo + hi) / 2.0;
+        const double offset = offsetOf(hueOf(pointAt(s)));
+        if (offset > 0) {
+            hi = s;
+            hiOffset = offset;
+            if (lastMoved > 0) loOffset /= 2.0;
+            lastMoved = 1;
         } else {
-            lo = mid;
-            leftHue = midHue;
+            lo = s;
+            loOffset = offset;
+            if (lastMoved < 0) hiOffset /= 2.0;
+            lastMoved = -1;
         }
     }
-    return argbFromLinrgb({(lo[0] + hi[0]) / 2.0, (lo[1] + hi[1]) / 2.0, (lo[2] + hi[2]) / 2.0});
+    return argbFromLinrgb(pointAt((lo + hi) / 2.0));
 }
 
 } // namespace
