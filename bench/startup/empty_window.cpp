@@ -13,8 +13,7 @@ int main(int argc, char *argv[]) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Bench/Empty/EmptyWindow.qml")));
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-    if (!window)
-        return 1;
+    if (!window) return 1;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [&clock] {

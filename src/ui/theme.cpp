@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "ui/color/scheme.h"
+
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <algorithm>
@@ -17,40 +19,21 @@ struct Role {
     QRgb dark;
 };
 
-// The scheme roles the views use. The brand roles (primary, secondary, tertiary, surface, error)
-// are fixed; the rest follow the teal seed.
-constexpr Role kRoles[] = {
-    {"primary", 0xFF14B8A6, 0xFFA5B4FC},
-    {"onPrimary", 0xFFFFFFFF, 0xFF003731},
-    {"primaryContainer", 0xFF9EF2E4, 0xFF005048},
-    {"onPrimaryContainer", 0xFF00201C, 0xFF9EF2E4},
-    {"secondary", 0xFF0D9488, 0xFFC4B5FD},
-    {"onSecondary", 0xFFFFFFFF, 0xFF1C3531},
-    {"secondaryContainer", 0xFFCCE8E2, 0xFF334B47},
-    {"onSecondaryContainer", 0xFF05201C, 0xFFCCE8E2},
-    {"tertiary", 0xFF06B6D4, 0xFFF0ABFC},
-    {"onTertiary", 0xFFFFFFFF, 0xFF1B3148},
+constexpr QRgb kSeed = 0xFF14B8A6;
+
+// The five roles that carry the brand replace the generated ones.
+constexpr Role kBrandRoles[] = {
+    {"primary", 0xFF14B8A6, 0xFFA5B4FC},  {"secondary", 0xFF0D9488, 0xFFC4B5FD},
+    {"tertiary", 0xFF06B6D4, 0xFFF0ABFC}, {"surface", 0xFFFFFFFF, 0xFF15152A},
     {"error", 0xFFEF4444, 0xFFFB7185},
-    {"onError", 0xFFFFFFFF, 0xFF690005},
-    {"errorContainer", 0xFFFFDAD6, 0xFF93000A},
-    {"onErrorContainer", 0xFF410002, 0xFFFFDAD6},
-    {"surface", 0xFFFFFFFF, 0xFF15152A},
-    {"onSurface", 0xFF161D1C, 0xFFDDE4E2},
-    {"surfaceVariant", 0xFFDAE5E1, 0xFF3F4947},
-    {"onSurfaceVariant", 0xFF3F4947, 0xFFBEC9C6},
-    {"surfaceContainerLowest", 0xFFFFFFFF, 0xFF090F0E},
-    {"surfaceContainerLow", 0xFFEFF5F3, 0xFF161D1C},
-    {"surfaceContainer", 0xFFE9EFED, 0xFF1A2120},
-    {"surfaceContainerHigh", 0xFFE3EAE7, 0xFF252B2A},
-    {"surfaceContainerHighest", 0xFFDDE4E2, 0xFF303635},
-    {"outline", 0xFF6F7977, 0xFF899391},
-    {"outlineVariant", 0xFFBEC9C6, 0xFF3F4947},
-    {"inverseSurface", 0xFF2B3230, 0xFFDDE4E2},
-    {"inverseOnSurface", 0xFFECF2F0, 0xFF2B3230},
-    {"inversePrimary", 0xFF82D5C8, 0xFF006A60},
-    {"shadow", 0xFF000000, 0xFF000000},
-    {"scrim", 0xFF000000, 0xFF000000},
 };
+
+// Each brightness is generated once per process.
+const color::Scheme &schemeFor(bool dark) {
+    static const color::Scheme light = color::tonalSpot(kSeed, false);
+    static const color::Scheme darkScheme = color::tonalSpot(kSeed, true);
+    return dark ? darkScheme : light;
+}
 
 constexpr Role kZq[] = {
     {"brand", 0xFF0D9488, 0xFFA5B4FC},       {"onHero", 0xFFFFFFFF, 0xFFFFFFFF},
@@ -132,7 +115,13 @@ void Theme::setSystemTextScale(double scale) {
 }
 
 void Theme::rebuildColors() {
-    for (const Role &r : kRoles)
+    const color::Scheme &scheme = schemeFor(m_dark);
+    for (color::Role role : color::allRoles()) {
+        const std::string_view name = color::roleName(role);
+        m_colors.insert(QString::fromLatin1(name.data(), qsizetype(name.size())),
+                        QColor::fromRgba(scheme[role]));
+    }
+    for (const Role &r : kBrandRoles)
         m_colors.insert(QString::fromLatin1(r.name), QColor::fromRgba(m_dark ? r.dark : r.light));
     for (const Role &r : kZq)
         m_zq.insert(QString::fromLatin1(r.name), QColor::fromRgba(m_dark ? r.dark : r.light));
