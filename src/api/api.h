@@ -52,6 +52,54 @@ public:
     QCoro::Task<Json> patch(QString path, Json body);
     QCoro::Task<> deleteRequest(QString path);
 
+    // Server operations. Objects and lists come back as JSON; a wrong shape throws ShapeError.
+    // Sign-in operations store the token they receive.
+    QCoro::Task<> login(QString email, QString password, QString code);
+    QCoro::Task<> registerAccount(QString email, QString password);
+    QCoro::Task<> googleLogin(QString idToken, QString code);
+
+    QCoro::Task<Json> getProfile();
+    QCoro::Task<> saveProfile(Json profile);
+    QCoro::Task<Json> getSettings();
+    QCoro::Task<Json> patchSettings(Json changes);
+    QCoro::Task<Json> devicesMine();
+    QCoro::Task<Json> deviceBind(QString code);
+    QCoro::Task<> deviceUnbind(QString deviceId);
+
+    QCoro::Task<Json> ocr(QString imageBase64);
+    QCoro::Task<Json> translate(QString text, QString mode);
+    QCoro::Task<Json> vocab();
+    QCoro::Task<Json> saveVocab(Json entry);
+    QCoro::Task<> deleteVocab(QString id);
+    QCoro::Task<Json> dictLookup(QString word);
+    QCoro::Task<Json> dictLookupRich(QString word);
+
+    QCoro::Task<Json> stats();
+    QCoro::Task<Json> dueCards();
+    QCoro::Task<Json> review(QString cardId, QString grade);
+    QCoro::Task<Json> exercises(QString level, QString skill);
+    QCoro::Task<Json> examList(QString type);
+    QCoro::Task<Json> examStart(QString paperId);
+    QCoro::Task<Json> examSubmit(QString attemptId, Json answers);
+    QCoro::Task<Json> pronounce(QString target, QString transcript);
+    QCoro::Task<Json> grammar(QString text);
+    QCoro::Task<Json> tutor(Json history, bool voice);
+
+    QCoro::Task<Json> classesMine();
+    QCoro::Task<Json> classJoin(QString code);
+    QCoro::Task<Json> classDetail(QString classId);
+    QCoro::Task<Json> classTests(QString classId);
+    QCoro::Task<Json> classMaterials(QString classId);
+    QCoro::Task<Json> classTestGet(QString testId);
+    QCoro::Task<Json> classTestSubmit(QString testId, Json answers);
+    QCoro::Task<Json> courseCatalog();
+    QCoro::Task<Json> courseEnroll(QString courseId);
+    QCoro::Task<Json> courseDetail(QString courseId);
+    QCoro::Task<Json> courseCertificate(QString courseId);
+    QCoro::Task<Json> courseLesson(QString lessonId);
+    QCoro::Task<Json> courseComments(QString lessonId);
+    QCoro::Task<> coursePostComment(QString lessonId, QString text);
+
     // Turns an answer into JSON or throws ApiException; a 401 also ends the session.
     Json decode(int status, const QByteArray &contentType, const QByteArray &body);
 
