@@ -1,7 +1,5 @@
 #include "theme.h"
 
-#include "ui/color/scheme.h"
-
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <algorithm>
@@ -12,37 +10,6 @@ namespace orvi {
 namespace {
 
 Theme *g_theme = nullptr;
-
-struct Role {
-    const char *name;
-    QRgb light;
-    QRgb dark;
-};
-
-constexpr QRgb kSeed = 0xFF14B8A6;
-
-// The five roles that carry the brand replace the generated ones.
-constexpr Role kBrandRoles[] = {
-    {"primary", 0xFF14B8A6, 0xFFA5B4FC},  {"secondary", 0xFF0D9488, 0xFFC4B5FD},
-    {"tertiary", 0xFF06B6D4, 0xFFF0ABFC}, {"surface", 0xFFFFFFFF, 0xFF15152A},
-    {"error", 0xFFEF4444, 0xFFFB7185},
-};
-
-// Each brightness is generated once per process.
-const color::Scheme &schemeFor(bool dark) {
-    static const color::Scheme light = color::tonalSpot(kSeed, false);
-    static const color::Scheme darkScheme = color::tonalSpot(kSeed, true);
-    return dark ? darkScheme : light;
-}
-
-constexpr Role kZq[] = {
-    {"brand", 0xFF0D9488, 0xFFA5B4FC},       {"onHero", 0xFFFFFFFF, 0xFFFFFFFF},
-    {"onHeroMuted", 0xFFDDF3EF, 0xFFDDF3EF}, {"hairline", 0x1A282859, 0x33FFFFFF},
-    {"danger", 0xFFDC2626, 0xFFFB7185},      {"warning", 0xFFB45309, 0xFFFBBF24},
-    {"success", 0xFF047857, 0xFF34D399},     {"info", 0xFF2563EB, 0xFF60A5FA},
-    {"scoreHigh", 0xFF047857, 0xFF34D399},   {"scoreMid", 0xFFB45309, 0xFFFBBF24},
-    {"scoreLow", 0xFFDC2626, 0xFFFB7185},
-};
 
 struct TypeRole {
     const char *name;
@@ -69,7 +36,13 @@ double clampTextScale(double systemScale) {
 
 Theme::Theme(QObject *parent) : QObject(parent) {
     if (!g_theme) g_theme = this;
-    rebuildColors();
+    m_switch.setStartValue(0.0);
+    m_switch.setEndValue(1.0);
+    m_switch.setEasingCurve(QEasingCurve::InOutCubic);
+    // The animation always runs from the other theme toward the current one.
+    connect(&m_switch, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { applyBlend(v.toDouble()); });
+    applyBlend(1.0);
     rebuildType();
 }
 
@@ -86,7 +59,15 @@ Theme *Theme::create(QQmlEngine *, QJSEngine *) {
 }
 
 QColor Theme::windowBackground() const {
-    return QColor::fromRgba(m_dark ? 0xFF0B0B14 : 0xFFF6F6FB);
+    return m_windowBackground;
+}
+
+QVariantMap Theme::glow(double opacity) const {
+    const BoxShadowSpec g = orvi::glow(opacity).front();
+    return {{QStringLiteral("color"), g.color},
+            {QStringLiteral("dx"), g.dx},
+            {QStringLiteral("dy"), g.dy},
+            {QStringLiteral("blur"), g.blur}};
 }
 
 QString Theme::fontFamily() const {
@@ -96,7 +77,14 @@ QString Theme::fontFamily() const {
 void Theme::setDark(bool dark) {
     if (dark == m_dark) return;
     m_dark = dark;
-    rebuildColors();
+    m_switch.stop();
+    const int ms = reduced(kSwitchMs);
+    if (ms == 0) {
+        applyBlend(1.0);
+    } else {
+        m_switch.setDuration(ms);
+        m_switch.start();
+    }
     emit changed();
 }
 
@@ -114,17 +102,20 @@ void Theme::setSystemTextScale(double scale) {
     emit changed();
 }
 
-void Theme::rebuildColors() {
-    const color::Scheme &scheme = schemeFor(m_dark);
-    for (color::Role role : color::allRoles()) {
-        const std::string_view name = color::roleName(role);
-        m_colors.insert(QString::fromLatin1(name.data(), qsizetype(name.size())),
-                        QColor::fromRgba(scheme[role]));
+void Theme::applyBlend(double t) {
+    const ThemeData &from = themeFor(!m_dark);
+    const ThemeData &to = themeFor(m_dark);
+    for (auto it = to.scheme.cbegin(); it != to.scheme.cend(); ++it)
+        m_colors.insert(it.key(),
+                        QColor::fromRgba(lerpArgb(from.scheme.value(it.key(), it.value()), it.value(), t)));
+    const ZqColors z = orvi::zq(&from).blended(orvi::zq(&to), t);
+    for (int i = 0; i < ZqColors::kCount; ++i)
+        m_zq.insert(QString::fromLatin1(ZqColors::kNames[i]), QColor::fromRgba(z.colors[i]));
+    const QColor background = QColor::fromRgba(lerpArgb(from.windowBackground, to.windowBackground, t));
+    if (background != m_windowBackground) {
+        m_windowBackground = background;
+        emit changed();
     }
-    for (const Role &r : kBrandRoles)
-        m_colors.insert(QString::fromLatin1(r.name), QColor::fromRgba(m_dark ? r.dark : r.light));
-    for (const Role &r : kZq)
-        m_zq.insert(QString::fromLatin1(r.name), QColor::fromRgba(m_dark ? r.dark : r.light));
 }
 
 void Theme::rebuildType() {

@@ -4,7 +4,10 @@
 #include <QFont>
 #include <QObject>
 #include <QQmlPropertyMap>
+#include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
+
+#include "theme_data.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -47,7 +50,13 @@ public:
 
     // Zero when the system asks for no animation, the duration otherwise.
     Q_INVOKABLE int reduced(int ms) const { return m_reducedMotion ? 0 : ms; }
+    // The brand glow as the shadow item takes it: color, dx, dy, blur.
+    Q_INVOKABLE QVariantMap glow(double opacity) const;
 
+    static constexpr int kSwitchMs = 200;
+    const ThemeData &themeFor(bool dark) const { return dark ? m_darkTheme : m_lightTheme; }
+
+    // Switches the theme; the colours blend over 200 ms unless motion is reduced.
     void setDark(bool dark);
     void setReducedMotion(bool reduced);
     // Takes the system's scale; the clamp is applied here.
@@ -57,8 +66,13 @@ signals:
     void changed();
 
 private:
-    void rebuildColors();
+    void applyBlend(double t);
     void rebuildType();
+
+    const ThemeData m_lightTheme = buildTheme(Brightness::Light);
+    const ThemeData m_darkTheme = buildTheme(Brightness::Dark);
+    QVariantAnimation m_switch;
+    QColor m_windowBackground;
 
     QQmlPropertyMap m_colors;
     QQmlPropertyMap m_zq;
