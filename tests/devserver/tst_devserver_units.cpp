@@ -1,8 +1,12 @@
 // The two algorithms the service must get exactly right, checked against published numbers.
 #include "fsrs.h"
+#include "glossary.h"
+#include "http_util.h"
 #include "totp.h"
 
 #include <QtTest>
+
+#include <set>
 
 using namespace orvi::devserver;
 
@@ -17,6 +21,7 @@ private slots:
     void totpWindowIsOneStepEachSide();
     void fsrsFollowsReferenceImplementation();
     void forgottenCardReturnsWithinTenMinutes();
+    void glossaryFileIsWellFormed();
 };
 
 void TestDevserverUnits::totpMatchesRfc6238Vectors_data() {
@@ -102,6 +107,37 @@ void TestDevserverUnits::forgottenCardReturnsWithinTenMinutes() {
         const CardMemory passed = fsrs.review(card, Grade::Good, t);
         QVERIFY(passed.due >= t + 86400);
     }
+}
+
+void TestDevserverUnits::glossaryFileIsWellFormed() {
+    // A typo in the data file (a missing tab, an unknown part of speech, a repeated line)
+    // silently loses a word, so every line is checked here.
+    const std::set<std::string> codes = {"n", "v", "adj", "adv", "prep", "pron", "conj", "det", "int", "phr"};
+    std::set<std::string> seen;
+    const std::string_view tsv = embeddedGlossaryTsv();
+    size_t pos = 0;
+    int lineNo = 0;
+    while (pos < tsv.size()) {
+        size_t end = tsv.find('\n', pos);
+        if (end == std::string_view::npos) end = tsv.size();
+        const std::string line(tsv.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == '#') continue;
+        const QStringList fields = QString::fromStdString(line).split('\t');
+        QVERIFY2(fields.size() == 3, qPrintable(QString("line %1: %2").arg(lineNo).arg(line.c_str())));
+        const std::string term = fields[0].toStdString();
+        QVERIFY2(Glossary::normalize(term) == term,
+                 qPrintable(QString("line %1: term not normalized").arg(lineNo)));
+        QVERIFY2(codes.count(fields[1].toStdString()),
+                 qPrintable(QString("line %1: pos %2").arg(lineNo).arg(fields[1])));
+        QVERIFY2(!fields[2].trimmed().isEmpty() && isValidUtf8(fields[2].toStdString()),
+                 qPrintable(QString("line %1: meaning").arg(lineNo)));
+        QVERIFY2(seen.insert(term + "\t" + fields[1].toStdString()).second,
+                 qPrintable(QString("line %1: repeated %2").arg(lineNo).arg(fields[0])));
+    }
+    QVERIFY(Glossary::embedded().size() >= 1500);
+    QCOMPARE(QString::fromStdString(Glossary::embedded().meaningFor("water", "n")), QString("nước"));
 }
 
 QTEST_APPLESS_MAIN(TestDevserverUnits)
