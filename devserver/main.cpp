@@ -156,6 +156,9 @@ int serve(const Args &a, const char *argv0) {
     httplib::Server svr;
     svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
     svr.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
+    // 40 ms to every answer.
+    svr.set_tcp_nodelay(true);
     app.install(svr);
 
     const int port =

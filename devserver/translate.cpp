@@ -124,7 +124,8 @@ Json App::translateSentence(const std::string &text) {
             const std::string key =
                 n == 1 ? glossaryKey(Glossary::normalize(phrase)) : Glossary::normalize(phrase);
             if (const auto *found = m_glossary.find(key)) {
-                const std::string vi = firstMeaning(found->front().vi);
+                // Vietnamese has no article for "the"; glossing it as "cái" only adds noise.
+                const std::string vi = key == "the" ? std::string() : firstMeaning(found->front().vi);
                 glosses.push_back({{"en", phrase}, {"vi", vi}});
                 append(vi);
                 i = j;

@@ -37,6 +37,7 @@ bool DevServerProcess::start(const QString &now, const QStringList &extra) {
             m_base = match.captured(1).toStdString();
             m_client = std::make_unique<httplib::Client>("127.0.0.1", match.captured(2).toInt());
             m_client->set_keep_alive(true);
+            m_client->set_tcp_nodelay(true);
             m_client->set_read_timeout(60, 0);
             return true;
         }
