@@ -25,7 +25,7 @@ std::string urlEncode(std::string_view s) {
     return out;
 }
 
-std::string lowerFirstExample(const std::vector<std::string> &examples) {
+std::string firstExample(const std::vector<std::string> &examples) {
     return examples.empty() ? std::string() : examples.front();
 }
 
@@ -72,7 +72,7 @@ Json App::dictionaryEntry(const std::string &word, bool rich) {
         if (!vi.empty()) {
             glossPosUsed.insert(kWordnetPos[p]);
             Json sense = {{"pos", pos}, {"vi", vi}, {"def", synsets[p].front().definition}};
-            if (const std::string ex = lowerFirstExample(synsets[p].front().examples); !ex.empty())
+            if (const std::string ex = firstExample(synsets[p].front().examples); !ex.empty())
                 sense["example"] = {{"en", ex}, {"vi", ""}};
             senses.push_back(std::move(sense));
         }
@@ -92,12 +92,11 @@ Json App::dictionaryEntry(const std::string &word, bool rich) {
                               {"syn", std::move(syn)}});
         }
     }
-    // Parts of speech only the glossary knows (prepositions, pronouns, ...).
+    // Meanings the glossary has for parts of speech that WordNet did not give (prepositions,
+    // pronouns, or a word WordNet lacks altogether).
     if (gloss)
         for (const auto &g : *gloss)
-            if (!glossPosUsed.count(g.pos) &&
-                (g.pos != "n" && g.pos != "v" && g.pos != "adj" && g.pos != "adv" || !any))
-                senses.push_back({{"pos", posName(g.pos)}, {"vi", g.vi}});
+            if (!glossPosUsed.count(g.pos)) senses.push_back({{"pos", posName(g.pos)}, {"vi", g.vi}});
 
     Json entry = {{"word", word}, {"lemma", lemma}};
     if (auto ipa = ipaFor(word)) entry["ipa"] = *ipa;
