@@ -1,0 +1,114 @@
+#pragma once
+
+#include "clock.h"
+#include "crypto.h"
+#include "database.h"
+#include "fsrs.h"
+#include "glossary.h"
+#include "http_util.h"
+#include "speech.h"
+#include "wordnet.h"
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace orvi::devserver {
+
+struct Config {
+    std::filesystem::path dataDir;
+    std::filesystem::path wordnetDir = "/usr/share/wordnet";
+    std::filesystem::path executable; // this binary, for the speech child process
+    Clock clock;
+    bool logRequests = false;
+    // Sub-commands that only touch accounts skip loading WordNet and espeak-ng.
+    bool languageData = true;
+};
+
+// The service: its state (database, keys, language data) and its routes under /v1.
+class App {
+public:
+    explicit App(Config cfg);
+
+    // Registers every route and the error and logging hooks.
+    void install(httplib::Server &svr);
+    // The public address, known once the socket is bound; audio links are built from it.
+    void setBaseUrl(std::string base) { m_baseUrl = std::move(base); }
+
+    Database &db() { return m_db; }
+    const Clock &clock() const { return m_cfg.clock; }
+    const DataKey &dataKey() const { return m_key; }
+
+    // Accounts, shared with the demo seed and the sub-commands.
+    std::int64_t createUser(Connection &c, const std::string &email, const std::string &password);
+    void setTotpSecret(Connection &c, std::int64_t userId, const std::string &secret);
+    std::optional<std::string> totpSecret(Connection &c, std::int64_t userId) const;
+    std::optional<std::int64_t> userByEmail(Connection &c, const std::string &email);
+    // Issues a pairing code valid for ten minutes from now.
+    std::string issuePairCode(const std::string &deviceName);
+    void seedDemo();
+
+    // The word list and its cards, shared with the demo seed.
+    struct SavedWord {
+        std::int64_t id;
+        bool deduped;
+    };
+    SavedWord saveWord(Connection &c, std::int64_t userId, const std::string &term,
+                       const std::string &meaningVi, const std::optional<std::string> &ipa,
+                       const std::string &sourceType, const std::optional<std::string> &sourceSentence,
+                       const std::optional<std::string> &examples);
+
+private:
+    using Authed = std::function<void(const httplib::Request &, httplib::Response &, std::int64_t)>;
+    using Open = std::function<void(const httplib::Request &, httplib::Response &)>;
+    httplib::Server::Handler open(Open f);
+    httplib::Server::Handler authed(Authed f);
+    std::optional<std::int64_t> authenticate(const httplib::Request &req);
+
+    void installAccounts(httplib::Server &svr);
+    void installSettings(httplib::Server &svr);
+    void installDevices(httplib::Server &svr);
+    void installVocab(httplib::Server &svr);
+    void installTranslate(httplib::Server &svr);
+    void installDictionary(httplib::Server &svr);
+    void installReview(httplib::Server &svr);
+
+    Json signInAnswer(Connection &c, std::int64_t userId);
+    Json settingsAnswer(Connection &c, std::int64_t userId);
+    Json translateWord(const std::string &text);
+    Json translateSentence(const std::string &text);
+    // The glossary key for a word, trying its base forms when the form itself is unknown.
+    std::string glossaryKey(const std::string &normalized) const;
+    std::optional<std::string> ipaFor(const std::string &text);
+    Json dictionaryEntry(const std::string &word, bool rich);
+    std::string audioLink(const std::string &word) const;
+    std::string firstMeaningOf(const std::string &word) const;
+    void serveAudio(const httplib::Request &req, httplib::Response &res);
+
+    Config m_cfg;
+    Database m_db;
+    DataKey m_key;
+    const Glossary &m_glossary;
+    std::unique_ptr<WordNet> m_wordnet;
+    std::unique_ptr<Phonemizer> m_phonemizer;
+    Fsrs m_fsrs;
+    std::string m_baseUrl;
+
+    // Audio clips being made right now: a second request for the same clip waits for the
+    // first instead of starting its own synthesis.
+    std::mutex m_audioMutex;
+    std::condition_variable m_audioDone;
+    std::set<std::string> m_audioInFlight;
+};
+
+// A word record as the client reads it, from the columns id, term, meaning_vi, ipa,
+// source_type, source_sentence, examples, created_at starting at `first`.
+Json vocabJson(const Statement &st, int first);
+inline constexpr const char *kVocabColumns =
+    "v.id, v.term, v.meaning_vi, v.ipa, v.source_type, v.source_sentence, v.examples, v.created_at";
+
+} // namespace orvi::devserver

@@ -1,0 +1,243 @@
+// orvi-devserver: the development stand-in for the Orvi service, on loopback only.
+#include "app.h"
+#include "totp.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+#include <thread>
+
+using namespace orvi::devserver;
+
+namespace {
+
+constexpr const char *kUsage = R"(usage:
+  orvi-devserver --data DIR [--port N] [--host ADDR] [--demo] [--now TIME] [--wordnet DIR] [--log-requests]
+  orvi-devserver totp EMAIL --data DIR [--now TIME] [--uri]
+  orvi-devserver pair-code --data DIR [--name NAME] [--now TIME]
+
+  --port N        port on the loopback address; 0 (the default) picks a free one
+  --host ADDR     a loopback address (127.0.0.1 by default, or ::1); others are refused
+  --data DIR      folder for the database, the data key and cached audio (created if missing)
+  --demo          create the demo learners and their words unless they exist
+  --now TIME      pin the clock (epoch seconds or ISO 8601); also ORVI_DEVSERVER_NOW
+  --wordnet DIR   WordNet database folder (default /usr/share/wordnet)
+  --log-requests  log method, path and status of each request to stderr
+)";
+
+struct Args {
+    std::string command = "serve";
+    std::string positional;
+    std::string data;
+    std::string host = "127.0.0.1";
+    int port = 0;
+    bool demo = false;
+    bool uri = false;
+    bool logRequests = false;
+    std::string now;
+    std::string wordnet = "/usr/share/wordnet";
+    std::string name = "Orvi board";
+    std::string out;
+    std::string text;
+};
+
+[[noreturn]] void usageError(const std::string &msg) {
+    std::fprintf(stderr, "orvi-devserver: %s\n%s", msg.c_str(), kUsage);
+    std::exit(2);
+}
+
+Args parseArgs(int argc, char **argv) {
+    Args a;
+    int i = 1;
+    if (i < argc && argv[i][0] != '-') a.command = argv[i++];
+    const auto value = [&](const char *opt) -> std::string {
+        if (i + 1 >= argc) usageError(std::string(opt) + " needs a value");
+        return argv[++i];
+    };
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data")
+            a.data = value("--data");
+        else if (arg == "--host")
+            a.host = value("--host");
+        else if (arg == "--port") {
+            const std::string v = value("--port");
+            char *end = nullptr;
+            const long p = std::strtol(v.c_str(), &end, 10);
+            if (*end || p < 0 || p > 65535) usageError("--port takes 0 to 65535");
+            a.port = static_cast<int>(p);
+        } else if (arg == "--demo")
+            a.demo = true;
+        else if (arg == "--uri")
+            a.uri = true;
+        else if (arg == "--log-requests")
+            a.logRequests = true;
+        else if (arg == "--now")
+            a.now = value("--now");
+        else if (arg == "--wordnet")
+            a.wordnet = value("--wordnet");
+        else if (arg == "--name")
+            a.name = value("--name");
+        else if (arg == "--out")
+            a.out = value("--out");
+        else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i)
+                a.text += (a.text.empty() ? "" : " ") + std::string(argv[i]);
+        } else if (arg[0] != '-' && a.positional.empty())
+            a.positional = arg;
+        else
+            usageError("unknown argument " + arg);
+    }
+    return a;
+}
+
+bool isLoopback(const std::string &host) {
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+Config makeConfig(const Args &a, const char *argv0) {
+    if (a.data.empty()) usageError("--data DIR is required");
+    Config cfg;
+    cfg.dataDir = std::filesystem::absolute(a.data);
+    std::error_code ec;
+    std::filesystem::create_directories(cfg.dataDir, ec);
+    if (ec) {
+        std::fprintf(stderr, "orvi-devserver: cannot create %s: %s\n", cfg.dataDir.c_str(),
+                     ec.message().c_str());
+        std::exit(1);
+    }
+    std::filesystem::permissions(cfg.dataDir, std::filesystem::perms::owner_all, ec);
+    cfg.wordnetDir = a.wordnet;
+    cfg.logRequests = a.logRequests;
+    cfg.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) cfg.executable = std::filesystem::absolute(argv0);
+    std::string now = a.now;
+    if (now.empty())
+        if (const char *env = std::getenv("ORVI_DEVSERVER_NOW")) now = env;
+    if (!now.empty()) {
+        const auto t = parseTime(now);
+        if (!t) usageError("cannot read the time " + now);
+        cfg.clock = Clock(*t);
+    }
+    return cfg;
+}
+
+int serve(const Args &a, const char *argv0) {
+    if (!isLoopback(a.host)) {
+        std::fprintf(stderr,
+                     "orvi-devserver: refusing to listen on %s: only loopback addresses are allowed\n",
+                     a.host.c_str());
+        return 2;
+    }
+    // Signals are taken by one thread with sigwait, so stopping runs as ordinary code; every
+    // thread started from here on inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Config cfg = makeConfig(a, argv0);
+    App app(cfg);
+    if (a.demo) app.seedDemo();
+
+    httplib::Server svr;
+    svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    svr.set_keep_alive_max_count(1000);
+    // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
+    // 40 ms to every answer.
+    svr.set_tcp_nodelay(true);
+    app.install(svr);
+
+    const int port =
+        a.port == 0 ? svr.bind_to_any_port(a.host) : (svr.bind_to_port(a.host, a.port) ? a.port : -1);
+    if (port <= 0) {
+        std::fprintf(stderr, "orvi-devserver: cannot listen on %s port %d\n", a.host.c_str(), a.port);
+        return 1;
+    }
+    const std::string hostPart = a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host;
+    const std::string base = "http://" + hostPart + ":" + std::to_string(port) + "/v1";
+    app.setBaseUrl(base);
+
+    std::atomic<bool> listenDone{false};
+    std::thread signalThread([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        if (listenDone) return;
+        // stop() does nothing until the accept loop runs; a signal can arrive just before it.
+        while (!svr.is_running() && !listenDone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        svr.stop();
+    });
+
+    std::printf("orvi-devserver listening on %s\n", base.c_str());
+    std::fflush(stdout);
+    const bool ok = svr.listen_after_bind();
+    listenDone = true;
+    pthread_kill(signalThread.native_handle(), SIGTERM); // wakes it if no signal came
+    signalThread.join();
+    std::fprintf(stderr, "orvi-devserver: stopped\n");
+    return ok ? 0 : 1;
+}
+
+int totp(const Args &a, const char *argv0) {
+    if (a.positional.empty()) usageError("totp needs the account's email");
+    Config cfg = makeConfig(a, argv0);
+    cfg.languageData = false;
+    App app(cfg);
+    auto lease = app.db().acquire();
+    const auto user = app.userByEmail(*lease, a.positional);
+    if (!user) {
+        std::fprintf(stderr, "orvi-devserver: no account %s\n", a.positional.c_str());
+        return 1;
+    }
+    const auto secret = app.totpSecret(*lease, *user);
+    if (!secret) {
+        std::fprintf(stderr, "orvi-devserver: %s has no second factor\n", a.positional.c_str());
+        return 1;
+    }
+    if (a.uri)
+        std::printf("otpauth://totp/Orvi:%s?secret=%s&issuer=Orvi&digits=6&period=30\n", a.positional.c_str(),
+                    base32(*secret).c_str());
+    else
+        std::printf("%s\n", totpAt(*secret, app.clock().now()).c_str());
+    return 0;
+}
+
+int pairCode(const Args &a, const char *argv0) {
+    Config cfg = makeConfig(a, argv0);
+    cfg.languageData = false;
+    App app(cfg);
+    std::printf("%s\n", app.issuePairCode(a.name).c_str());
+    std::fprintf(stderr, "orvi-devserver: pairing code for \"%s\", valid for 10 minutes\n", a.name.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const Args a = parseArgs(argc, argv);
+    try {
+        if (a.command == "speak") return a.out.empty() || !synthesizeWav(a.text, a.out) ? 1 : 0;
+        initCrypto();
+        if (a.command == "serve") return serve(a, argv[0]);
+        if (a.command == "totp") return totp(a, argv[0]);
+        if (a.command == "pair-code") return pairCode(a, argv[0]);
+        usageError("unknown command " + a.command);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "orvi-devserver: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,144 @@
+// The two algorithms the service must get exactly right, checked against published numbers.
+#include "fsrs.h"
+#include "glossary.h"
+#include "http_util.h"
+#include "totp.h"
+
+#include <QtTest>
+
+#include <set>
+
+using namespace orvi::devserver;
+
+Q_DECLARE_METATYPE(HmacAlg)
+
+class TestDevserverUnits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void totpMatchesRfc6238Vectors_data();
+    void totpMatchesRfc6238Vectors();
+    void totpWindowIsOneStepEachSide();
+    void fsrsFollowsReferenceImplementation();
+    void forgottenCardReturnsWithinTenMinutes();
+    void glossaryFileIsWellFormed();
+};
+
+void TestDevserverUnits::totpMatchesRfc6238Vectors_data() {
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<HmacAlg>("alg");
+    QTest::addColumn<QString>("expected");
+    // RFC 6238 appendix B: 8-digit codes, one seed per hash.
+    const struct {
+        qint64 t;
+        const char *sha1, *sha256, *sha512;
+    } rows[] = {
+        {59, "94287082", "46119246", "90693936"},         {1111111109, "07081804", "68084774", "25091201"},
+        {1111111111, "14050471", "67062674", "99943326"}, {1234567890, "89005924", "91819424", "93441116"},
+        {2000000000, "69279037", "90698825", "38618901"}, {20000000000, "65353130", "77737706", "47863826"},
+    };
+    for (const auto &r : rows) {
+        QTest::addRow("sha1 %lld", r.t) << r.t << HmacAlg::Sha1 << r.sha1;
+        QTest::addRow("sha256 %lld", r.t) << r.t << HmacAlg::Sha256 << r.sha256;
+        QTest::addRow("sha512 %lld", r.t) << r.t << HmacAlg::Sha512 << r.sha512;
+    }
+}
+
+void TestDevserverUnits::totpMatchesRfc6238Vectors() {
+    QFETCH(qint64, time);
+    QFETCH(HmacAlg, alg);
+    QFETCH(QString, expected);
+    const std::string seed = alg == HmacAlg::Sha1 ? "12345678901234567890"
+                             : alg == HmacAlg::Sha256
+                                 ? "12345678901234567890123456789012"
+                                 : "1234567890123456789012345678901234567890123456789012345678901234";
+    QCOMPARE(QString::fromStdString(totpAt(seed, time, 8, 30, alg)), expected);
+}
+
+void TestDevserverUnits::totpWindowIsOneStepEachSide() {
+    const std::string key = "12345678901234567890";
+    const std::int64_t now = 1710208800; // on a step boundary
+    const std::int64_t step = totpStep(now);
+    QCOMPARE(matchTotp(key, totpAt(key, now), now), std::optional<std::int64_t>(step));
+    QCOMPARE(matchTotp(key, totpAt(key, now - 30), now), std::optional<std::int64_t>(step - 1));
+    QCOMPARE(matchTotp(key, totpAt(key, now + 30), now), std::optional<std::int64_t>(step + 1));
+    QVERIFY(!matchTotp(key, totpAt(key, now - 60), now));
+    QVERIFY(!matchTotp(key, totpAt(key, now + 60), now));
+    QVERIFY(!matchTotp(key, "12345", now));
+    QVERIFY(!matchTotp(key, "12a456", now));
+}
+
+void TestDevserverUnits::fsrsFollowsReferenceImplementation() {
+    // Memory states from the ts-fsrs 4.7 reference scheduler (FSRS-5 defaults, no fuzz) for
+    // one card graded at whole-day gaps. The sequence stays in states where the reference
+    // and this scheduler agree on the rule to apply (the reference keeps "ok" on a new card
+    // in learning steps; here it graduates at once).
+    const struct {
+        int gapDays;
+        Grade grade;
+        double stability, difficulty;
+    } steps[] = {
+        {0, Grade::Easy, 15.691050, 3.224502},  {5, Grade::Good, 30.837657, 3.224502},
+        {10, Grade::Hard, 37.303857, 4.318882}, {30, Grade::Good, 104.169636, 4.313848},
+        {60, Grade::Again, 5.634485, 6.145694},
+    };
+    Fsrs fsrs;
+    CardMemory card;
+    std::int64_t t = 1710208800;
+    for (const auto &s : steps) {
+        t += s.gapDays * 86400;
+        card = fsrs.review(card, s.grade, t);
+        QVERIFY2(std::abs(card.stability - s.stability) < 1e-4,
+                 qPrintable(QString("stability %1, expected %2").arg(card.stability).arg(s.stability)));
+        QVERIFY2(std::abs(card.difficulty - s.difficulty) < 1e-4,
+                 qPrintable(QString("difficulty %1, expected %2").arg(card.difficulty).arg(s.difficulty)));
+    }
+}
+
+void TestDevserverUnits::forgottenCardReturnsWithinTenMinutes() {
+    Fsrs fsrs;
+    const std::int64_t t = 1710208800;
+    for (CardState state : {CardState::New, CardState::Review}) {
+        CardMemory card;
+        if (state == CardState::Review) card = fsrs.review(card, Grade::Good, t - 5 * 86400);
+        const CardMemory next = fsrs.review(card, Grade::Again, t);
+        QVERIFY(next.due > t);
+        QVERIFY(next.due < t + 600);
+        const CardMemory passed = fsrs.review(card, Grade::Good, t);
+        QVERIFY(passed.due >= t + 86400);
+    }
+}
+
+void TestDevserverUnits::glossaryFileIsWellFormed() {
+    // A typo in the data file (a missing tab, an unknown part of speech, a repeated line)
+    // silently loses a word, so every line is checked here.
+    const std::set<std::string> codes = {"n", "v", "adj", "adv", "prep", "pron", "conj", "det", "int", "phr"};
+    std::set<std::string> seen;
+    const std::string_view tsv = embeddedGlossaryTsv();
+    size_t pos = 0;
+    int lineNo = 0;
+    while (pos < tsv.size()) {
+        size_t end = tsv.find('\n', pos);
+        if (end == std::string_view::npos) end = tsv.size();
+        const std::string line(tsv.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == '#') continue;
+        const QStringList fields = QString::fromStdString(line).split('\t');
+        QVERIFY2(fields.size() == 3, qPrintable(QString("line %1: %2").arg(lineNo).arg(line.c_str())));
+        const std::string term = fields[0].toStdString();
+        QVERIFY2(Glossary::normalize(term) == term,
+                 qPrintable(QString("line %1: term not normalized").arg(lineNo)));
+        QVERIFY2(codes.count(fields[1].toStdString()),
+                 qPrintable(QString("line %1: pos %2").arg(lineNo).arg(fields[1])));
+        QVERIFY2(!fields[2].trimmed().isEmpty() && isValidUtf8(fields[2].toStdString()),
+                 qPrintable(QString("line %1: meaning").arg(lineNo)));
+        QVERIFY2(seen.insert(term + "\t" + fields[1].toStdString()).second,
+                 qPrintable(QString("line %1: repeated %2").arg(lineNo).arg(fields[0])));
+    }
+    QVERIFY(Glossary::embedded().size() >= 1500);
+    QCOMPARE(QString::fromStdString(Glossary::embedded().meaningFor("water", "n")), QString("nước"));
+}
+
+QTEST_APPLESS_MAIN(TestDevserverUnits)
+#include "tst_devserver_units.moc"
