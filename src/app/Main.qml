@@ -13,13 +13,15 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     color: Theme.windowBackground
+    // The page under the shell: the root shell, or the gallery with --gallery.
+    property url page: "qrc:/qt/qml/Orvi/App/RootShell.qml"
     font: Theme.type.bodyMedium
 
     CapturePopupHost {
         anchors.fill: parent
         SafeLoader {
             anchors.fill: parent
-            source: "qrc:/qt/qml/Orvi/App/RootShell.qml"
+            source: window.page
         }
     }
 }

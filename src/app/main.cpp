@@ -90,6 +90,9 @@ int main(int argc, char *argv[]) {
 
     QQmlApplicationEngine engine;
     prepareQmlEngine(engine);
+    if (args.contains(u"--gallery"))
+        engine.setInitialProperties(
+            {{QStringLiteral("page"), QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Gallery.qml"))}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
     if (args.contains(u"--exit-after-first-frame")) exitAfterFirstFrame(engine, clock);

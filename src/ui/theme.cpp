@@ -46,6 +46,10 @@ Theme::Theme(QObject *parent) : QObject(parent) {
     rebuildType();
 }
 
+Theme::~Theme() {
+    if (g_theme == this) g_theme = nullptr;
+}
+
 Theme *Theme::instance() {
     if (!g_theme) g_theme = new Theme(qApp);
     return g_theme;

@@ -33,7 +33,9 @@ class Theme : public QObject {
     Q_PROPERTY(int fast READ fast CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // Not default-constructible, so every engine takes the one instance from create().
+    explicit Theme(QObject *parent);
+    ~Theme() override;
 
     static Theme *instance();
     static Theme *create(QQmlEngine *, QJSEngine *);

@@ -66,7 +66,7 @@ private slots:
         QFETCH(double, system);
         QFETCH(double, applied);
         QCOMPARE(clampTextScale(system), applied);
-        Theme theme;
+        Theme theme(nullptr);
         theme.setSystemTextScale(system);
         QCOMPARE(theme.textScale(), applied);
         // Every role of the type scale follows it.

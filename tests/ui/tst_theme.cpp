@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(reduced(460ms, &on), 0ms);
         QCOMPARE(reduced(460ms, &off), 460ms);
         QCOMPARE(reduced(900ms, nullptr), 900ms);
-        Theme theme;
+        Theme theme(nullptr);
         QCOMPARE(theme.reduced(150), 150);
         theme.setReducedMotion(true);
         QCOMPARE(theme.reduced(150), 0);
@@ -110,7 +110,7 @@ private slots:
     }
 
     void switchAnimatesUnlessReduced() {
-        Theme theme;
+        Theme theme(nullptr);
         const QColor lightSurface = QColor::fromRgba(0xFFFFFFFF);
         const QColor darkSurface = QColor::fromRgba(0xFF15152A);
         auto surface = [&] { return theme.colors()->value("surface").value<QColor>(); };
