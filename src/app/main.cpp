@@ -1,4 +1,5 @@
 #include "api.h"
+#include "appearance.h"
 #include "base_url.h"
 #include "desktop_capture.h"
 #include "fonts.h"
@@ -78,15 +79,20 @@ int main(int argc, char *argv[]) {
 
     // 7. The root view.
     loadFonts();
+    // The look follows the system live: dark or light, reduced motion, text scale.
     Theme *theme = Theme::instance();
-    bool scaleOk = false;
-    const double scale = qEnvironmentVariable("ORVI_TEXT_SCALE").toDouble(&scaleOk);
-    if (scaleOk) theme->setSystemTextScale(scale);
-    theme->setDark(qEnvironmentVariable("ORVI_COLOR_SCHEME") == u"dark");
-    theme->setReducedMotion(qEnvironmentVariable("ORVI_REDUCED_MOTION") == u"1");
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(int(14 * theme->textScale() + 0.5));
-    QGuiApplication::setFont(font);
+    const std::unique_ptr<SystemAppearance> appearance = makeSystemAppearance();
+    auto follow = [theme, &appearance](bool animate) {
+        const AppearanceValues v = appearance->current();
+        theme->setReducedMotion(v.reducedMotion.value_or(false));
+        theme->setSystemTextScale(v.textScale.value_or(1.0));
+        theme->setDark(v.dark.value_or(false), animate);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(int(14 * theme->textScale() + 0.5));
+        QGuiApplication::setFont(font);
+    };
+    follow(false);
+    QObject::connect(appearance.get(), &SystemAppearance::changed, theme, [follow] { follow(true); });
 
     QQmlApplicationEngine engine;
     prepareQmlEngine(engine);

@@ -78,11 +78,11 @@ QString Theme::fontFamily() const {
     return QStringLiteral("Be Vietnam Pro");
 }
 
-void Theme::setDark(bool dark) {
+void Theme::setDark(bool dark, bool animate) {
     if (dark == m_dark) return;
     m_dark = dark;
     m_switch.stop();
-    const int ms = reduced(kSwitchMs);
+    const int ms = animate ? reduced(kSwitchMs) : 0;
     if (ms == 0) {
         applyBlend(1.0);
     } else {

@@ -59,7 +59,7 @@ public:
     const ThemeData &themeFor(bool dark) const { return dark ? m_darkTheme : m_lightTheme; }
 
     // Switches the theme; the colours blend over 200 ms unless motion is reduced.
-    void setDark(bool dark);
+    void setDark(bool dark, bool animate = true);
     void setReducedMotion(bool reduced);
     // Takes the system's scale; the clamp is applied here.
     void setSystemTextScale(double scale);
