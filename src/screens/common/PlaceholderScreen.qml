@@ -30,11 +30,10 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
         }
-        TextField {
+        FilledTextField {
             objectName: "draft"
             Layout.fillWidth: true
-            placeholderText: "Ghi chú nhanh"
-            font: Theme.type.bodyLarge
+            label: "Ghi chú nhanh"
         }
     }
 }
