@@ -7,7 +7,6 @@
 #include "task_helpers.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace orvi;
@@ -252,14 +251,9 @@ void TestApiCore::defaultLimitIsTwentySeconds() {
 }
 
 void TestApiCore::transportFailuresAreNotApiExceptions() {
-    // A port that was just free: nothing listens there.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
     MemorySecureStore secure;
     MemoryPreferences prefs;
-    Api refused(QStringLiteral("http://127.0.0.1:%1/v1").arg(port), &secure, &prefs);
+    Api refused(refusedBaseUrl(), &secure, &prefs);
     auto out = finish(refused.get("/x"));
     QVERIFY(failedWith<TransportError>(*out));
     QVERIFY(!apiError(*out));

@@ -4,7 +4,6 @@
 #include "view_fixture.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace orvi;
@@ -199,13 +198,9 @@ private slots:
         QVERIFY(f.submit());
         QCOMPARE(f.state->error(), kRetry);
 
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
         MemorySecureStore secure;
         MemoryPreferences prefs;
-        Api refused(QStringLiteral("http://127.0.0.1:%1/v1").arg(port), &secure, &prefs);
+        Api refused(refusedBaseUrl(), &secure, &prefs);
         Api::setInstance(&refused);
         LoginViewState offline;
         offline.setEmail("an@orvi.vn");

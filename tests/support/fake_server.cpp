@@ -136,4 +136,12 @@ void FakeServer::answer(QTcpSocket *socket, const Request &request) {
         send();
 }
 
+QString refusedBaseUrl() {
+    QTcpServer probe; // a port that was just free
+    if (!probe.listen(QHostAddress::LocalHost, 0)) qFatal("no free loopback port");
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/v1").arg(port);
+}
+
 } // namespace orvi::test

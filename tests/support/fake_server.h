@@ -61,4 +61,7 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// A loopback base address where nothing listens: connections to it are refused.
+QString refusedBaseUrl();
+
 } // namespace orvi::test
