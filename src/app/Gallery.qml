@@ -79,6 +79,53 @@ Rectangle {
                 Fab { tip: "Thêm từ (Ctrl+N)" }
             }
 
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                SectionHeader { title: "Các kiểu nút" }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    AppButton { kind: "tonal"; text: "Nút tông"; iconName: "refresh" }
+                    AppButton { kind: "outlined"; text: "Nút viền" }
+                    AppButton { kind: "text"; text: "Nút chữ" }
+                    AppButton { kind: "outlined"; text: "Tắt"; enabled: false }
+                    IconButton { iconName: "mic"; tip: "Nói" }
+                    IconButton { iconName: "settings"; tonal: true; tip: "Cài đặt" }
+                }
+                SectionHeader { title: "Chip" }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Chip { text: "A2"; checked: true; autoExclusive: true }
+                    Chip { text: "B1"; autoExclusive: true }
+                    Chip { text: "Từ vựng"; filter: true; checked: true }
+                    Chip { text: "Nghe"; filter: true }
+                }
+                LinearProgress { Layout.fillWidth: true; value: 0.6 }
+                LinearProgress { Layout.fillWidth: true; indeterminate: true }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SectionHeader { title: "Lựa chọn" }
+                RadioRow { Layout.fillWidth: true; text: "DeepL"; subtitle: "Dịch tự nhiên"; checked: true }
+                RadioRow { Layout.fillWidth: true; text: "Google"; subtitle: "Nhanh, nhiều ngôn ngữ" }
+                DropDown { Layout.fillWidth: true; label: "Trình độ"; model: ["A2", "B1", "B2", "C1"] }
+                ExpandableCard {
+                    Layout.fillWidth: true
+                    title: "Thẻ mở rộng"
+                    expanded: true
+                    Text { width: parent.width; text: "Nội dung hiện ra khi mở thẻ."; font: Theme.type.bodyMedium; color: Theme.colors.onSurfaceVariant; wrapMode: Text.WordWrap }
+                }
+                SwipeToDismissRow {
+                    Layout.fillWidth: true
+                    implicitHeight: 56
+                    content: AppCard { width: parent ? parent.width : 0; height: 56; Text { text: "Vuốt sang trái để xoá"; font: Theme.type.bodyMedium; color: Theme.colors.onSurface } }
+                }
+            }
+
             AppCard {
                 Layout.fillWidth: true
                 implicitHeight: 300
@@ -114,5 +161,10 @@ Rectangle {
                 }
             }
         }
+    }
+
+    SnackbarHost {
+        id: notices
+        Component.onCompleted: show("Đã lưu “apple” vào sổ từ.", 60000)
     }
 }

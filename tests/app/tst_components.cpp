@@ -132,6 +132,40 @@ private slots:
         QVERIFY(qAbs(withHint->width() - bare->width()) <= 1); // equal shares of the row
     }
 
+    void controlsByKeyboardAndNotices() {
+        QTemporaryDir dir;
+        ViewFixture f;
+        QVERIFY(f.show(page(dir, R"(Item {
+            Column {
+                Chip { objectName: "chip"; text: "Nghe"; filter: true }
+                IconButton { objectName: "mic"; iconName: "mic"; tip: "Nói" }
+                ExpandableCard { objectName: "more"; width: 300; title: "Thêm"; Text { text: "chi tiết" } }
+            }
+            SnackbarHost { objectName: "notices" }
+        })"),
+                       400, 400));
+        auto *chip = f.find("chip");
+        chip->forceActiveFocus();
+        QTest::keyClick(&f.window, Qt::Key_Space);
+        QTRY_VERIFY(chip->property("checked").toBool());
+        QCOMPARE(QAccessible::queryAccessibleInterface(f.find("mic"))->text(QAccessible::Name),
+                 QStringLiteral("Nói"));
+
+        auto *more = f.find("more");
+        QVERIFY(!more->property("expanded").toBool());
+        QTest::keyClick(&f.window, Qt::Key_Tab); // to the icon button
+        QTest::keyClick(&f.window, Qt::Key_Tab); // to the card's title row
+        QTest::keyClick(&f.window, Qt::Key_Space);
+        QTRY_VERIFY(more->property("expanded").toBool());
+
+        auto *host = f.find("notices");
+        QMetaObject::invokeMethod(host, "show", Q_ARG(QVariant, QStringLiteral("Đã lưu.")),
+                                  Q_ARG(QVariant, 150));
+        auto *notice = ViewFixture::findIn<QQuickItem>(host, "snackbar");
+        QVERIFY(notice->isVisible());
+        QTRY_VERIFY(!notice->isVisible()); // gone once its time is up
+    }
+
     void errorCardKeepsItsColoursInTheDark() {
         Theme::instance()->setDark(true);
         ViewFixture f;
