@@ -19,8 +19,9 @@ measure() { # prints "ms kb" per run
     out=$(/usr/bin/time -f 'maxrss-kb %M' "$@" 2>&1 >/dev/stdout | tr '\n' ' ')
     ms=$(grep -oE 'first-frame-ms [0-9]+' <<<"$out" | awk '{print $2}')
     kb=$(grep -oE 'maxrss-kb [0-9]+' <<<"$out" | awk '{print $2}')
-    echo "$ms $kb"
-  done | sort -n | awk '{ms[NR]=$1; kb+= $2} END {printf "median %d ms, mean peak %d MB\n", ms[int((NR+1)/2)], kb/NR/1024}'
+    fonts=$(grep -oE 'fonts-ms [0-9]+' <<<"$out" | awk '{print $2}')
+    echo "$ms $kb ${fonts:-0}"
+  done | sort -n | awk '{ms[NR]=$1; kb+=$2; f+=$3} END {printf "median %d ms, mean peak %d MB, fonts %.1f ms\n", ms[int((NR+1)/2)], kb/NR/1024, f/NR}'
 }
 echo "empty window: $(measure build/bin/bench_empty_window)"
 echo "orvi sign-in: $(measure build/bin/orvi --api-base http://127.0.0.1:9/v1 --exit-after-first-frame)"

@@ -34,13 +34,14 @@ int refuseBaseUrl(const QString &problem) {
 }
 
 // Measures start-up for the benchmark: prints the time to the first frame and quits.
-void exitAfterFirstFrame(QQmlApplicationEngine &engine, const QElapsedTimer &clock) {
+void exitAfterFirstFrame(QQmlApplicationEngine &engine, const QElapsedTimer &clock, qint64 fontMs) {
     for (QObject *root : engine.rootObjects()) {
         if (auto *window = qobject_cast<QQuickWindow *>(root)) {
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,
-                [&clock] {
-                    std::printf("first-frame-ms %lld\n", static_cast<long long>(clock.elapsed()));
+                [&clock, fontMs] {
+                    std::printf("first-frame-ms %lld fonts-ms %lld\n",
+                                static_cast<long long>(clock.elapsed()), static_cast<long long>(fontMs));
                     std::fflush(stdout);
                     QCoreApplication::exit(0);
                 },
@@ -78,7 +79,10 @@ int main(int argc, char *argv[]) {
     waitAtMost(platformStartupHook(), kStartupWait);
 
     // 7. The root view.
+    QElapsedTimer fontClock;
+    fontClock.start();
     loadFonts();
+    const qint64 fontMs = fontClock.elapsed();
     // The look follows the system live: dark or light, reduced motion, text scale.
     Theme *theme = Theme::instance();
     const std::unique_ptr<SystemAppearance> appearance = makeSystemAppearance();
@@ -101,6 +105,6 @@ int main(int argc, char *argv[]) {
             {{QStringLiteral("page"), QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Gallery.qml"))}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
-    if (args.contains(u"--exit-after-first-frame")) exitAfterFirstFrame(engine, clock);
+    if (args.contains(u"--exit-after-first-frame")) exitAfterFirstFrame(engine, clock, fontMs);
     return QApplication::exec();
 }

@@ -13,13 +13,11 @@ namespace orvi {
 
 namespace {
 
-#if !defined(Q_OS_WIN) && !(defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN))
-// Platforms we have no reader for report nothing, and the theme keeps its defaults.
-class SilentAppearance : public SystemAppearance {
+// Where there is nothing to read, nothing is reported and the theme keeps its defaults.
+class [[maybe_unused]] SilentAppearance : public SystemAppearance {
 public:
     AppearanceValues current() const override { return {}; }
 };
-#endif
 
 class OverriddenAppearance : public SystemAppearance {
 public:
@@ -85,7 +83,12 @@ std::unique_ptr<SystemAppearance> makeSystemAppearance() {
 #if defined(Q_OS_WIN)
     std::unique_ptr<SystemAppearance> system = std::make_unique<WindowsAppearance>();
 #elif defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    std::unique_ptr<SystemAppearance> system = std::make_unique<PortalAppearance>();
+    // Without a session bus there is no portal to ask; asking anyway would autolaunch a bus.
+    std::unique_ptr<SystemAppearance> system;
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        system = std::make_unique<SilentAppearance>();
+    else
+        system = std::make_unique<PortalAppearance>();
 #else
     std::unique_ptr<SystemAppearance> system = std::make_unique<SilentAppearance>();
 #endif
