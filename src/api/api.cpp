@@ -90,7 +90,9 @@ void Api::setInstance(Api *api) {
 }
 
 QCoro::Task<bool> Api::isLoggedIn() {
+    QPointer self(this);
     co_await loadToken();
+    if (!self) throw TransportError("the client was closed");
     co_return m_token.has_value();
 }
 
@@ -98,6 +100,7 @@ QCoro::Task<> Api::logout() {
     QPointer self(this);
     m_token.reset();
     m_sessionOnly = false;
+    ++m_generation;
     std::exception_ptr storeFailure;
     try {
         co_await m_secureStore->remove(kTokenKey);
@@ -113,8 +116,10 @@ QCoro::Task<> Api::logout() {
 QCoro::Task<> Api::loadToken() {
     if (m_token) co_return;
     QPointer self(this);
+    // A sign-out or sign-in while the store answers makes what it read stale.
+    const quint64 generation = m_generation;
     const std::optional<QString> stored = co_await m_secureStore->read(kTokenKey);
-    if (!self || m_token) co_return;
+    if (!self || m_token || generation != m_generation) co_return;
     if (stored && !stored->isEmpty()) {
         m_token = *stored;
         co_return;
@@ -132,6 +137,7 @@ QCoro::Task<> Api::saveToken(Json value) {
     if (!value.is_string() || value.get_ref<const std::string &>().empty())
         throw ApiException(500, QStringLiteral("no_token"));
     const QString token = QString::fromStdString(value.get<std::string>());
+    ++m_generation;
     m_token = token;
     m_sessionOnly = false;
     QPointer self(this);
@@ -163,7 +169,7 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
         request.setRawHeader(name, value);
     const QByteArray data = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
 
-    QNetworkReply *reply = nullptr;
+    QPointer<QNetworkReply> reply;
     if (verb == "GET")
         reply = m_network->get(request);
     else if (verb == "DELETE")
@@ -174,7 +180,7 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     const bool inTime = co_await ReplyWithin(reply, m_timeout);
     if (!inTime) {
         if (reply) // its late answer is dropped when it arrives
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+            QObject::connect(reply.data(), &QNetworkReply::finished, reply.data(), &QObject::deleteLater);
         if (!self) throw TransportError("the client was closed");
         throw ApiException(0, QStringLiteral("timeout"));
     }

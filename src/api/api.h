@@ -123,6 +123,7 @@ private:
     std::optional<QString> m_token;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     bool m_sessionOnly = false;
+    quint64 m_generation = 0; // bumped by every sign-in and sign-out
 };
 
 } // namespace orvi

@@ -30,7 +30,7 @@ public:
     }
 
     // True when the reply finished in time.
-    bool await_resume() const { return m_finished; }
+    bool await_resume() const { return m_finished || (m_reply && m_reply->isFinished()); }
 
 private:
     void resume(bool finished) {

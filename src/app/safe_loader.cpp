@@ -38,8 +38,10 @@ void SafeLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
 
 void SafeLoader::clear() {
     if (m_item) {
+        // Later, not now: the change that drops a view may be running inside that view's own call chain.
+        m_item->setVisible(false);
         m_item->setParentItem(nullptr);
-        delete m_item.data();
+        m_item->deleteLater();
     }
     m_item = nullptr;
     m_errorText.clear();

@@ -12,8 +12,11 @@ namespace {
 // Runs a job to its end; the job is ours to delete.
 QCoro::Task<> run(QKeychain::Job *job) {
     job->setAutoDelete(false);
+    // Some back ends fail inside start(): note a finish that comes before we wait for it.
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(job, &QKeychain::Job::finished, job, [done] { *done = true; });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    if (!*done) co_await qCoro(job, &QKeychain::Job::finished);
 }
 
 // The reason only, never the key or the value.

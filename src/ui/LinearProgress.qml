@@ -23,6 +23,8 @@ Item {
             color: Theme.colors.primary
             width: bar.indeterminate ? parent.width * 0.3 : parent.width * Math.max(0, Math.min(1, bar.value))
             x: 0
+            // The sweep leaves x where it stopped; a determinate bar starts at the edge.
+            Connections { target: bar; function onIndeterminateChanged() { if (!bar.indeterminate) fill.x = 0 } }
             NumberAnimation on x {
                 running: bar.indeterminate && bar.visible && Theme.reduced(1) > 0
                 loops: Animation.Infinite
