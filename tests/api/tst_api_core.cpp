@@ -40,6 +40,7 @@ private slots:
     void tokenMigratesFromPreferences();
     void emptyPreferenceIsIgnored();
     void logoutClearsEveryCopy();
+    void signOutDuringALoadWins();
     void saveTokenRules();
     void unreadableStoreStillLetsRequestsGo();
     void apiMsgTable_data();
@@ -335,6 +336,18 @@ void TestApiCore::logoutClearsEveryCopy() {
     QVERIFY(f.secure.values.isEmpty());
     QVERIFY(f.prefs.values.isEmpty());
     QCOMPARE(finish(f.api.isLoggedIn())->value, std::optional(false));
+}
+
+void TestApiCore::signOutDuringALoadWins() {
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "old");
+    f.secure.readDelayMs = 100;
+    auto loading = start(f.api.isLoggedIn()); // the store answers in 100 ms
+    QVERIFY(!loading->done);
+    auto signedOut = start(f.api.logout());
+    QTRY_VERIFY(loading->done && signedOut->done);
+    QVERIFY(!f.api.hasToken());
+    QCOMPARE(loading->value, std::optional(false));
 }
 
 void TestApiCore::saveTokenRules() {

@@ -3,7 +3,9 @@
 #include "api_exception.h"
 #include "stores.h"
 
+#include <QCoroTimer>
 #include <QHash>
+#include <QTimer>
 
 namespace orvi::test {
 
@@ -14,12 +16,22 @@ public:
     bool failReads = false;
     bool failWrites = false;
     int reads = 0;
+    int readDelayMs = 0; // answer reads later, as a real store does
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
         ++reads;
+        // The value is taken when asked and delivered when the store answers.
+        const auto asked = values.constFind(key);
+        const std::optional<QString> value =
+            asked == values.cend() ? std::nullopt : std::optional<QString>(*asked);
+        if (readDelayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(readDelayMs);
+            co_await timer;
+        }
         if (failReads) throw SecureStoreError("store locked");
-        auto it = values.constFind(key);
-        co_return it == values.cend() ? std::nullopt : std::optional<QString>(*it);
+        co_return value;
     }
     QCoro::Task<> write(QString key, QString value) override {
         if (failWrites) throw SecureStoreError("store locked");
