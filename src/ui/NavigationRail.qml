@@ -40,8 +40,6 @@ Rectangle {
                     x: rail.extended ? 24 : (parent.width - width) / 2
                     width: implicitWidth
                     height: implicitHeight
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: rail.logo
                 }
             }
 

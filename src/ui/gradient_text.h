@@ -7,10 +7,10 @@
 namespace orvi {
 
 // Text painted with the brand gradient (teal, deep teal, cyan) over its own bounds.
-// Assistive technology reads the plain text once, from the item itself.
+// GradientText.qml wraps it so assistive technology reads the plain text once.
 class GradientText : public QQuickPaintedItem {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(GradientTextPainter)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(int horizontalAlignment READ horizontalAlignment WRITE setHorizontalAlignment NOTIFY

@@ -4,6 +4,7 @@
 #include "task_helpers.h"
 #include "view_fixture.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -92,8 +93,12 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(f.find("navBar")->isVisible(), s.bar);
             QCOMPARE(f.find("navRail")->isVisible(), !s.bar);
-            if (!s.bar)
+            if (!s.bar) {
                 QCOMPARE(f.find("railLogo")->property("text").toString(), QString::fromLatin1(s.logo));
+                QAccessibleInterface *logo = QAccessible::queryAccessibleInterface(f.find("railLogo"));
+                QCOMPARE(logo->text(QAccessible::Name), QString::fromLatin1(s.logo));
+                QCOMPARE(logo->childCount(), 0); // the painted copy is not read again
+            }
             QCOMPARE(stateOf(f)->index(), 1);
             QCOMPARE(tabItem(f, 1), wordbook);
             QCOMPARE(tabItem(f, 0), review);
