@@ -5,6 +5,7 @@ import Orvi.Ui
 Item {
     id: root
     default property Item content
+    readonly property real maxWidth: 760
     implicitHeight: content ? content.implicitHeight : 0
 
     onContentChanged: if (content) content.parent = root
@@ -12,12 +13,12 @@ Item {
     Binding {
         target: root.content
         property: "width"
-        value: Math.min(root.width, Responsive.kMaxContentWidth || 760)
+        value: Math.min(root.width, root.maxWidth)
     }
     Binding {
         target: root.content
         property: "x"
-        value: Math.max(0, (root.width - Math.min(root.width, 760)) / 2)
+        value: Math.max(0, (root.width - root.maxWidth) / 2)
     }
     Binding {
         target: root.content

@@ -15,8 +15,6 @@ public:
     enum WindowClass { Compact, Medium, Expanded, Large };
     Q_ENUM(WindowClass)
 
-    static constexpr qreal kMaxContentWidth = 760;
-
     // Below 600 compact, below 840 medium, below 1240 expanded, else (and for NaN) large.
     Q_INVOKABLE static WindowClass classOf(qreal width);
     // "WindowClass.compact" and so on.

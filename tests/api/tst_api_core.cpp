@@ -1,8 +1,8 @@
 #include "api.h"
 #include "api_exception.h"
+#include "api_fixture.h"
 #include "api_msg.h"
 #include "base_url.h"
-#include "fake_server.h"
 #include "memory_stores.h"
 #include "task_helpers.h"
 
@@ -16,12 +16,7 @@ using namespace std::chrono_literals;
 class TestApiCore : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        FakeServer server;
-        MemorySecureStore secure;
-        MemoryPreferences prefs;
-        Api api{server.baseUrl(), &secure, &prefs};
-    };
+    using Fixture = ApiFixture;
 
 private slots:
     void decodesAnswers_data();

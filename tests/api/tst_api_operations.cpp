@@ -1,7 +1,7 @@
 #include "api.h"
 #include "api_exception.h"
+#include "api_fixture.h"
 #include "api_paths.h"
-#include "fake_server.h"
 #include "memory_stores.h"
 #include "task_helpers.h"
 
@@ -183,11 +183,7 @@ std::string describe(const std::exception_ptr &error) {
 class TestApiOperations : public QObject {
     Q_OBJECT
 
-    struct Fixture {
-        FakeServer server;
-        MemorySecureStore secure;
-        MemoryPreferences prefs;
-        Api api{server.baseUrl(), &secure, &prefs};
+    struct Fixture : ApiFixture {
         Fixture() { secure.values.insert(Api::kTokenKey, "tok"); }
     };
 

@@ -22,11 +22,7 @@ void typeText(QWindow &window, const char *text) {
         QTest::keyClick(&window, *c);
 }
 
-struct Form {
-    FakeServer server;
-    MemorySecureStore secure;
-    MemoryPreferences prefs;
-    Api api{server.baseUrl(), &secure, &prefs};
+struct Form : ApiFixture {
     std::unique_ptr<LoginViewState> state;
     Form() {
         Api::setInstance(&api);

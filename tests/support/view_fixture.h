@@ -1,8 +1,6 @@
 #pragma once
 
-#include "api.h"
-#include "fake_server.h"
-#include "memory_stores.h"
+#include "api_fixture.h"
 #include "qml_modules.h"
 
 #include <QDir>
@@ -16,11 +14,7 @@
 namespace orvi::test {
 
 // A real window showing one QML view, with the process-wide client pointed at a FakeServer.
-struct ViewFixture {
-    FakeServer server;
-    MemorySecureStore secure;
-    MemoryPreferences prefs;
-    Api api{server.baseUrl(), &secure, &prefs};
+struct ViewFixture : ApiFixture {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
