@@ -2,6 +2,7 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -17,10 +18,6 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kGnome = QStringLiteral("org.gnome.desktop.interface");
-
-// The bus may have to start the portal for our first read, but a hung desktop must not hold up
-// the start of the application for the bus's default 25 seconds.
-constexpr int kReadTimeoutMs = 1000;
 
 struct Setting {
     const QString &group;
@@ -50,8 +47,8 @@ QVariant unwrap(QVariant value) {
     return value;
 }
 
-bool portalUnreachable(const QDBusMessage &reply) {
-    switch (QDBusError(reply).type()) {
+bool portalUnreachable(const QDBusError &error) {
+    switch (error.type()) {
     case QDBusError::ServiceUnknown:
     case QDBusError::NoReply:
     case QDBusError::Timeout:
@@ -94,39 +91,64 @@ PortalAppearance::PortalAppearance(QDBusConnection bus) : m_bus(std::move(bus)) 
                       SLOT(onSettingChanged(QString, QString, QDBusVariant)));
         // A portal that starts after us, or restarts, is read afresh.
         m_watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
-        connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-            readAll();
-            update();
-        });
+        connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &PortalAppearance::readAll);
         readAll();
     }
     m_current = fromSettings();
 }
 
 void PortalAppearance::readAll() {
-    m_settings.clear();
-    for (const Setting &setting : kSettings) {
-        const std::optional<QVariant> value = read(setting.group, setting.key);
-        if (!value) return; // nobody answers: do not wait once per key
-        if (value->isValid()) m_settings.insert(settingId(setting.group, setting.key), *value);
-    }
+    // A new round supersedes one still waiting: the portal that registered last is the one to ask.
+    ++m_round;
+    m_pending = 0;
+    for (const Setting &setting : kSettings)
+        read(setting.group, setting.key);
 }
 
-std::optional<QVariant> PortalAppearance::read(const QString &group, const QString &key) {
-    for (;;) {
-        const QString method = m_readOneMissing ? QStringLiteral("Read") : QStringLiteral("ReadOne");
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-        call << group << key;
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, kReadTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return reply.arguments().isEmpty() ? QVariant() : unwrap(reply.arguments().constFirst());
-        if (portalUnreachable(reply)) return std::nullopt;
-        if (!m_readOneMissing && QDBusError(reply).type() == QDBusError::UnknownMethod) {
-            m_readOneMissing = true;
-            continue;
-        }
-        return QVariant(); // the portal has no such setting, or will not tell
+void PortalAppearance::read(const QString &group, const QString &key) {
+    const bool readOne = !m_readOneMissing;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kPath, kInterface, readOne ? QStringLiteral("ReadOne") : QStringLiteral("Read"));
+    call << group << key;
+    // Never a blocking call: the bus may have to start the portal first, and this runs on the
+    // GUI thread, at start-up and whenever the portal comes back.
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    ++m_pending;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, group, key, readOne, round = m_round](QDBusPendingCallWatcher *finished) {
+                onReadFinished(finished, group, key, readOne, round);
+            });
+}
+
+void PortalAppearance::onReadFinished(QDBusPendingCallWatcher *call, const QString &group, const QString &key,
+                                      bool readOne, quint64 round) {
+    call->deleteLater();
+    if (round != m_round) return;
+    --m_pending;
+    const QDBusMessage reply = call->reply();
+    const QString id = settingId(group, key);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        const QVariant value =
+            reply.arguments().isEmpty() ? QVariant() : unwrap(reply.arguments().constFirst());
+        if (value.isValid())
+            m_settings.insert(id, value);
+        else
+            m_settings.remove(id);
+    } else if (const QDBusError error = call->error(); portalUnreachable(error)) {
+        // Nobody answers: keep what we knew.
+    } else if (readOne && error.type() == QDBusError::UnknownMethod) {
+        // A portal before version 2: this key and every later one through Read.
+        m_readOneMissing = true;
+        read(group, key);
+    } else {
+        m_settings.remove(id); // the portal has no such setting, or will not tell
     }
+    if (m_pending == 0) finishRead();
+}
+
+void PortalAppearance::finishRead() {
+    update();
+    emit settled();
 }
 
 void PortalAppearance::onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value) {

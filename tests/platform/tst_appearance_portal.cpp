@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +19,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kGnome = QStringLiteral("org.gnome.desktop.interface");
+const QString kNotFound = QStringLiteral("org.freedesktop.portal.Error.NotFound");
+const QString kNotFoundText = QStringLiteral("Requested setting not found");
 
 // Settings as "group key" -> value.
 using Settings = QMap<QString, QVariant>;
@@ -27,7 +28,8 @@ QString at(const QString &group, const QString &key) {
     return group + QLatin1Char(' ') + key;
 }
 
-enum class PortalVersion { WithReadOne, ReadOnly, Hung };
+// Held: the portal keeps every answer back until it is let go (a desktop still starting, or hung).
+enum class PortalVersion { WithReadOne, ReadOnly, Held };
 
 } // namespace
 
@@ -44,6 +46,22 @@ public:
         QMutexLocker lock(&m_mutex);
         m_settings.insert(at(group, key), value);
     }
+    int heldCount() {
+        QMutexLocker lock(&m_mutex);
+        return int(m_held.size());
+    }
+    // Answers what was held back, and everything after at once (as ReadOne: a held portal has it).
+    void letGo(const QDBusConnection &bus) {
+        QMutexLocker lock(&m_mutex);
+        m_version = PortalVersion::WithReadOne;
+        for (const QDBusMessage &call : std::as_const(m_held)) {
+            const QVariant value = m_settings.value(
+                at(call.arguments().value(0).toString(), call.arguments().value(1).toString()));
+            bus.send(value.isValid() ? call.createReply(QVariant::fromValue(QDBusVariant(value)))
+                                     : call.createErrorReply(kNotFound, kNotFoundText));
+        }
+        m_held.clear();
+    }
 
 public slots:
     QDBusVariant Read(const QString &group, const QString &key) {
@@ -51,7 +69,7 @@ public slots:
         return value.isValid() ? QDBusVariant(QVariant::fromValue(QDBusVariant(value))) : QDBusVariant();
     }
     QDBusVariant ReadOne(const QString &group, const QString &key) {
-        if (m_version == PortalVersion::ReadOnly) {
+        if (QMutexLocker lock(&m_mutex); m_version == PortalVersion::ReadOnly) {
             sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method 'ReadOne'"));
             return {};
         }
@@ -60,25 +78,24 @@ public slots:
 
 private:
     QVariant lookup(const QString &group, const QString &key) {
-        if (m_version == PortalVersion::Hung) {
-            setDelayedReply(true); // and never answer
+        QMutexLocker lock(&m_mutex);
+        if (m_version == PortalVersion::Held) {
+            setDelayedReply(true);
+            m_held.append(message());
             return {};
         }
-        QMutexLocker lock(&m_mutex);
         const QVariant value = m_settings.value(at(group, key));
-        if (!value.isValid())
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                           QStringLiteral("Requested setting not found"));
+        if (!value.isValid()) sendErrorReply(kNotFound, kNotFoundText);
         return value;
     }
 
     QMutex m_mutex;
+    QList<QDBusMessage> m_held;
     Settings m_settings;
     PortalVersion m_version;
 };
 
-// A portal on its own bus connection and thread, as a separate process would be: the reader's
-// calls block its own thread while they wait.
+// A portal on its own bus connection and thread, as a separate process would be.
 class FakePortal {
 public:
     explicit FakePortal(Settings settings = {}, PortalVersion version = PortalVersion::WithReadOne)
@@ -98,6 +115,8 @@ public:
         delete m_settings;
     }
     bool registered() const { return m_registered; }
+    int heldCount() const { return m_settings->heldCount(); }
+    void letGo() { m_settings->letGo(m_bus); }
 
     void change(const QString &group, const QString &key, const QVariant &value) {
         m_settings->set(group, key, value);
@@ -112,6 +131,12 @@ private:
     FakePortalSettings *m_settings;
     bool m_registered = false;
 };
+
+// Waits for the reader's round of reads to end.
+bool settles(PortalAppearance &appearance) {
+    QSignalSpy spy(&appearance, &PortalAppearance::settled);
+    return spy.wait();
+}
 
 class TestAppearancePortal : public QObject {
     Q_OBJECT
@@ -184,6 +209,7 @@ private slots:
         FakePortal portal(settings, version);
         QVERIFY(portal.registered());
         PortalAppearance appearance;
+        QVERIFY(settles(appearance));
         QCOMPARE(appearance.current(), expected);
     }
 
@@ -193,6 +219,7 @@ private slots:
                            {at(kGnome, "text-scaling-factor"), 1.0}});
         QVERIFY(portal.registered());
         PortalAppearance appearance;
+        QVERIFY(settles(appearance));
         QCOMPARE(appearance.current(), (AppearanceValues{false, false, 1.0}));
         QSignalSpy spy(&appearance, &SystemAppearance::changed);
 
@@ -237,19 +264,37 @@ private slots:
         QCOMPARE(appearance.current(), (AppearanceValues{true, true, 1.3}));
     }
 
-    void hungPortalDoesNotHoldUpStartUp() {
-        FakePortal portal({{at(kGnome, "color-scheme"), "prefer-dark"}}, PortalVersion::Hung);
-        QVERIFY(portal.registered());
-        QElapsedTimer clock;
-        clock.start();
+    void portalThatComesBackIsReadAgain() {
         PortalAppearance appearance;
-        // One bounded wait in all, not one per setting nor the bus's 25-second default.
-        QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
+        {
+            FakePortal portal(
+                {{at(kGnome, "color-scheme"), "prefer-dark"}, {at(kGnome, "text-scaling-factor"), 1.3}});
+            QVERIFY(portal.registered());
+            QTRY_COMPARE(appearance.current(), (AppearanceValues{true, std::nullopt, 1.3}));
+        }
+        // The desktop restarts its portal, an older one with other settings: what it no longer
+        // has is dropped.
+        FakePortal portal({{at(kGnome, "enable-animations"), false}}, PortalVersion::ReadOnly);
+        QVERIFY(portal.registered());
+        QTRY_COMPARE(appearance.current(), (AppearanceValues{std::nullopt, true, std::nullopt}));
+    }
+
+    void slowPortalDoesNotHoldUpStartUp() {
+        FakePortal portal({{at(kGnome, "color-scheme"), "prefer-dark"}}, PortalVersion::Held);
+        QVERIFY(portal.registered());
+        PortalAppearance appearance;
+        // Back from the constructor with the defaults while the portal still holds the reads.
         QCOMPARE(appearance.current(), AppearanceValues{});
+        QTRY_VERIFY(portal.heldCount() > 0);
+        QSignalSpy spy(&appearance, &SystemAppearance::changed);
+        portal.letGo();
+        QVERIFY(spy.wait());
+        QCOMPARE(appearance.current(), (AppearanceValues{true, std::nullopt, std::nullopt}));
     }
 
     void noPortalOrNoBusReportsNothing() {
         PortalAppearance noPortal;
+        QVERIFY(settles(noPortal));
         QCOMPARE(noPortal.current(), AppearanceValues{});
 
         const QDBusConnection nowhere = QDBusConnection::connectToBus(
@@ -267,7 +312,7 @@ private slots:
             {{at(kGnome, "color-scheme"), "prefer-dark"}, {at(kGnome, "text-scaling-factor"), 1.2}});
         QVERIFY(portal.registered());
         const auto appearance = makeSystemAppearance();
-        QCOMPARE(appearance->current(), (AppearanceValues{true, std::nullopt, 1.6}));
+        QTRY_COMPARE(appearance->current(), (AppearanceValues{true, std::nullopt, 1.6}));
         QSignalSpy spy(appearance.get(), &SystemAppearance::changed);
         portal.change(kGnome, "enable-animations", false);
         QVERIFY(spy.wait());
