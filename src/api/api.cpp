@@ -2,11 +2,13 @@
 
 #include "api_exception.h"
 #include "reply_awaiter.h"
+#include "token_read.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUrl>
 
 namespace orvi {
@@ -69,6 +71,11 @@ QCoro::Task<> logoutDetached(QPointer<Api> api) {
     }
 }
 
+std::chrono::milliseconds remaining(const QDeadlineTimer &deadline) {
+    if (deadline.isForever()) return std::chrono::milliseconds::max();
+    return std::chrono::milliseconds(deadline.remainingTime());
+}
+
 } // namespace
 
 Api::Api(QString baseUrl, SecureStore *secureStore, PreferencesStore *preferences, QObject *parent)
@@ -113,24 +120,82 @@ QCoro::Task<> Api::logout() {
     if (storeFailure) std::rethrow_exception(storeFailure);
 }
 
-QCoro::Task<> Api::loadToken() {
+QCoro::Task<> Api::loadToken(QDeadlineTimer deadline) {
     if (m_token) co_return;
+    // A store that never answered its last read is still asking the learner to unlock it;
+    // asking again would raise a second prompt.
+    if (!m_read && m_storeBusy) throw SecureStoreError("the credential store has not answered");
     QPointer self(this);
     // A sign-out or sign-in while the store answers makes what it read stale.
     const quint64 generation = m_generation;
-    const std::optional<QString> stored = co_await m_secureStore->read(kTokenKey);
-    if (!self || m_token || generation != m_generation) co_return;
+    QPointer<TokenRead> read = m_read ? m_read.data() : startTokenRead();
+    const bool settled = co_await SignalWithin(read.data(), &TokenRead::settled, read && read->isSettled(),
+                                               remaining(deadline));
+    if (!self) co_return;
+    if (!settled) {
+        if (!read) co_return; // the client went away with its read
+        throw ApiException(0, QStringLiteral("timeout"));
+    }
+    if (m_token || generation != m_generation) co_return;
+    if (read->error()) std::rethrow_exception(read->error());
+    const std::optional<QString> &stored = read->value();
     if (stored && !stored->isEmpty()) {
         m_token = *stored;
         co_return;
     }
     const QString legacy = m_preferences->value(kTokenKey);
     if (legacy.isEmpty()) co_return;
+    // Signed in from the plain copy at once; moving it into the store need not hold anyone up.
     m_token = legacy;
-    co_await m_secureStore->write(kTokenKey, legacy);
+    migrateToken(legacy);
+}
+
+TokenRead *Api::startTokenRead() {
+    auto *read = new TokenRead(this);
+    m_read = read;
+    m_storeBusy = true;
+    // The store's jobs cannot be cancelled: a later answer finds the read settled and is dropped.
+    QTimer::singleShot(m_storeReadLimit, read, [read] {
+        read->settle(std::nullopt, std::make_exception_ptr(
+                                       SecureStoreError("the credential store did not answer in time")));
+    });
+    readStore(read);
+    return read;
+}
+
+QCoro::Task<> Api::readStore(QPointer<TokenRead> read) {
+    QPointer self(this);
+    std::optional<QString> value;
+    std::exception_ptr error;
+    try {
+        value = co_await m_secureStore->read(kTokenKey);
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (!self) co_return;
+    m_storeBusy = false;
+    if (m_read == read) m_read = nullptr;
+    if (read) read->settle(std::move(value), std::move(error));
+}
+
+QCoro::Task<> Api::migrateToken(QString token) {
+    QPointer self(this);
+    try {
+        co_await m_secureStore->write(kTokenKey, token);
+    } catch (...) {
+        co_return; // the plain copy stays, and the next start tries again
+    }
+    if (!self) co_return;
+    if (!m_token) {
+        // Signed out while the copy was written: it must not outlive the session.
+        try {
+            co_await m_secureStore->remove(kTokenKey);
+        } catch (...) {
+        }
+        co_return;
+    }
     // Only once the secure copy exists, so a failed write never loses the token.
-    m_preferences->remove(kTokenKey);
+    if (*m_token == token) m_preferences->remove(kTokenKey);
 }
 
 QCoro::Task<> Api::saveToken(Json value) {
@@ -157,16 +222,23 @@ Api::Headers Api::headers() const {
 
 QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<Json> body) {
     QPointer self(this);
+    // The time limit covers waiting for the token too.
+    const QDeadlineTimer deadline(m_timeout);
     try {
-        co_await loadToken();
+        co_await loadToken(deadline);
     } catch (const SecureStoreError &) {
         // An unreadable store leaves the client signed out; the request still goes, without a token.
     }
     if (!self) throw TransportError("the client was closed");
+    if (deadline.hasExpired()) throw ApiException(0, QStringLiteral("timeout"));
 
     QNetworkRequest request(QUrl::fromEncoded((m_baseUrl + path).toUtf8(), QUrl::StrictMode));
+    // A redirect is an answer like any other: following it would turn a POST into a GET and
+    // could carry the bearer token to whatever host the Location names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers())
         request.setRawHeader(name, value);
+    const quint64 generation = m_generation;
     const QByteArray data = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
 
     QPointer<QNetworkReply> reply;
@@ -177,10 +249,13 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     else
         reply = m_network->sendCustomRequest(request, verb, data);
 
-    const bool inTime = co_await ReplyWithin(reply, m_timeout);
+    const bool inTime = co_await replyWithin(reply, remaining(deadline));
     if (!inTime) {
-        if (reply) // its late answer is dropped when it arrives
-            QObject::connect(reply.data(), &QNetworkReply::finished, reply.data(), &QObject::deleteLater);
+        if (reply) {
+            // A hung request would keep one of the few connections per host for good.
+            reply->abort();
+            reply->deleteLater();
+        }
         if (!self) throw TransportError("the client was closed");
         throw ApiException(0, QStringLiteral("timeout"));
     }
@@ -188,7 +263,7 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw TransportError(reply->errorString().toStdString());
     co_return Answer{status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
-                     reply->readAll()};
+                     reply->readAll(), generation};
 }
 
 void Api::startLogout() {
@@ -196,7 +271,12 @@ void Api::startLogout() {
 }
 
 Json Api::decode(int status, const QByteArray &contentType, const QByteArray &body) {
-    const std::optional<std::string> text = utf8Text(body, charsetOf(contentType));
+    return decodeAnswer(Answer{status, contentType, body, m_generation});
+}
+
+Json Api::decodeAnswer(const Answer &answer) {
+    const int status = answer.status;
+    const std::optional<std::string> text = utf8Text(answer.body, charsetOf(answer.contentType));
     Json result;
     if (!text) throw ApiException(status, QStringLiteral("bad_response"));
     if (text->empty()) {
@@ -205,7 +285,9 @@ Json Api::decode(int status, const QByteArray &contentType, const QByteArray &bo
         result = Json::parse(*text, nullptr, false);
         if (result.is_discarded()) throw ApiException(status, QStringLiteral("bad_response"));
     }
-    if (status == 401) {
+    // A 401 refuses the token the request carried; one sent before the latest sign-in or
+    // sign-out says nothing about the session there is now.
+    if (status == 401 && answer.generation == m_generation) {
         startLogout();
         emit sessionExpired();
     }
@@ -222,29 +304,29 @@ Json Api::decode(int status, const QByteArray &contentType, const QByteArray &bo
 
 QCoro::Task<Json> Api::get(QString path) {
     const Answer a = co_await send("GET", std::move(path), std::nullopt);
-    co_return decode(a.status, a.contentType, a.body);
+    co_return decodeAnswer(a);
 }
 
 QCoro::Task<Json> Api::post(QString path, Json body) {
     const Answer a = co_await send("POST", std::move(path), std::move(body));
-    co_return decode(a.status, a.contentType, a.body);
+    co_return decodeAnswer(a);
 }
 
 QCoro::Task<Json> Api::put(QString path, Json body) {
     const Answer a = co_await send("PUT", std::move(path), std::move(body));
-    co_return decode(a.status, a.contentType, a.body);
+    co_return decodeAnswer(a);
 }
 
 QCoro::Task<Json> Api::patch(QString path, Json body) {
     const Answer a = co_await send("PATCH", std::move(path), std::move(body));
-    co_return decode(a.status, a.contentType, a.body);
+    co_return decodeAnswer(a);
 }
 
 QCoro::Task<> Api::deleteRequest(QString path) {
     QPointer self(this);
     const Answer a = co_await send("DELETE", std::move(path), std::nullopt);
-    if (a.status == 401) {
-        if (self) co_await logoutDetached(self);
+    if (a.status == 401 && self && a.generation == m_generation) {
+        co_await logoutDetached(self);
         if (self) emit sessionExpired();
     }
     if (a.status >= 400) throw ApiException(a.status, QStringLiteral("error"));

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -16,6 +18,8 @@ class QNetworkAccessManager;
 
 namespace orvi {
 
+class TokenRead;
+
 // The one client of the Orvi service. Every request goes through get/post/put/patch/deleteRequest,
 // which share the headers, the time limit, the decoding, the 401 handling and ApiException.
 class Api : public QObject {
@@ -23,6 +27,9 @@ class Api : public QObject {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
     static constexpr std::chrono::milliseconds kDefaultTimeout{20000};
+    // A credential store that does not answer in this time (an unlock prompt left open) is
+    // treated as unreadable.
+    static constexpr std::chrono::milliseconds kStoreReadLimit{10000};
     static inline const QString kTokenKey = QStringLiteral("do_dizer");
 
     Api(QString baseUrl, SecureStore *secureStore, PreferencesStore *preferences, QObject *parent = nullptr);
@@ -36,13 +43,17 @@ public:
     bool hasToken() const { return m_token.has_value(); }
     std::chrono::milliseconds requestTimeout() const { return m_timeout; }
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds storeReadLimit() const { return m_storeReadLimit; }
+    void setStoreReadLimit(std::chrono::milliseconds limit) { m_storeReadLimit = limit; }
     // True when the last sign-in's token could not be written to the secure store and is
     // kept for this run only.
     bool tokenIsSessionOnly() const { return m_sessionOnly; }
 
     QCoro::Task<bool> isLoggedIn();
     QCoro::Task<> logout();
-    QCoro::Task<> loadToken();
+    // Waits for the token until the deadline (a request's own time limit) at most; the store
+    // read itself gives up after storeReadLimit().
+    QCoro::Task<> loadToken(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     QCoro::Task<> saveToken(Json value);
     Headers headers() const;
 
@@ -112,9 +123,14 @@ private:
         int status = 0;
         QByteArray contentType;
         QByteArray body;
+        quint64 generation = 0; // the session the request was sent in
     };
     QCoro::Task<Answer> send(QByteArray verb, QString path, std::optional<Json> body);
+    Json decodeAnswer(const Answer &answer);
     void startLogout();
+    TokenRead *startTokenRead();
+    QCoro::Task<> readStore(QPointer<TokenRead> read);
+    QCoro::Task<> migrateToken(QString token);
 
     QString m_baseUrl;
     SecureStore *m_secureStore;
@@ -122,6 +138,9 @@ private:
     QNetworkAccessManager *m_network;
     std::optional<QString> m_token;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
+    std::chrono::milliseconds m_storeReadLimit = kStoreReadLimit;
+    QPointer<TokenRead> m_read; // the store read that callers wait on, until it settles
+    bool m_storeBusy = false;   // a store read has not answered yet, even past its limit
     bool m_sessionOnly = false;
     quint64 m_generation = 0; // bumped by every sign-in and sign-out
 };

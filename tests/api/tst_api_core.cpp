@@ -25,9 +25,16 @@ private slots:
     void unauthorizedEndsSession();
     void deleteRules_data();
     void deleteRules();
+    void expiryWaitsForLogoutOnlyOnDelete_data();
+    void expiryWaitsForLogoutOnlyOnDelete();
+    void lateUnauthorizedFromOlderSession_data();
+    void lateUnauthorizedFromOlderSession();
+    void redirectsAreAnswers_data();
+    void redirectsAreAnswers();
     void silentServerTimesOut_data();
     void silentServerTimesOut();
     void lateAnswerIsIgnored();
+    void hungRequestsFreeTheirConnections();
     void defaultLimitIsTwentySeconds();
     void transportFailuresAreNotApiExceptions();
     void requestCarriesJsonBodyAndHeaders();
@@ -38,6 +45,8 @@ private slots:
     void signOutDuringALoadWins();
     void saveTokenRules();
     void unreadableStoreStillLetsRequestsGo();
+    void silentStoreIsReadOnceAndBounded();
+    void requestLimitCoversTheTokenWait();
     void apiMsgTable_data();
     void apiMsgTable();
     void baseUrlRules_data();
@@ -59,7 +68,6 @@ void TestApiCore::decodesAnswers_data() {
     QTest::newRow("scalar") << 200 << json << QByteArray("5.0") << "5.0" << 0 << "";
     QTest::newRow("keeps key order") << 200 << json << QByteArray(R"({"b":1,"a":2})") << R"({"b":1,"a":2})"
                                      << 0 << "";
-    QTest::newRow("3xx is a result") << 300 << json << QByteArray(R"({"x":1})") << R"({"x":1})" << 0 << "";
     QTest::newRow("html 200") << 200 << QByteArray("text/html") << QByteArray("<html>oops</html>") << ""
                               << 200 << "bad_response";
     QTest::newRow("html 500") << 500 << QByteArray("text/html") << QByteArray("<html>down</html>") << ""
@@ -189,6 +197,104 @@ void TestApiCore::deleteRules() {
     QCOMPARE(f.secure.values.contains(Api::kTokenKey), status != 401);
 }
 
+void TestApiCore::expiryWaitsForLogoutOnlyOnDelete_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("storeClearedFirst");
+    // A 401 on DELETE ends the session before it tells anyone; elsewhere the stores are
+    // cleared in the background.
+    QTest::newRow("DELETE") << QByteArray("DELETE") << true;
+    QTest::newRow("GET") << QByteArray("GET") << false;
+}
+
+void TestApiCore::expiryWaitsForLogoutOnlyOnDelete() {
+    QFETCH(QByteArray, method);
+    QFETCH(bool, storeClearedFirst);
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "t0k");
+    f.secure.removeDelayMs = 100;
+    f.server.onJson(method, "/vocab/1", 401, R"({"error":"x"})");
+    std::optional<bool> storeEmptyAtExpiry;
+    QObject::connect(&f.api, &Api::sessionExpired, &f.api,
+                     [&] { storeEmptyAtExpiry = !f.secure.values.contains(Api::kTokenKey); });
+
+    if (method == "DELETE")
+        QCOMPARE(apiError(*finish(f.api.deleteRequest("/vocab/1"))),
+                 std::optional(std::pair(401, QStringLiteral("error"))));
+    else
+        QCOMPARE(apiError(*finish(f.api.get("/vocab/1"))),
+                 std::optional(std::pair(401, QStringLiteral("x"))));
+    QCOMPARE(storeEmptyAtExpiry, std::optional(storeClearedFirst));
+    QTRY_VERIFY(!f.secure.values.contains(Api::kTokenKey));
+}
+
+void TestApiCore::lateUnauthorizedFromOlderSession_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("DELETE") << QByteArray("DELETE");
+}
+
+void TestApiCore::lateUnauthorizedFromOlderSession() {
+    QFETCH(QByteArray, method);
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "old");
+    FakeServer::Reply refused;
+    refused.status = 401;
+    refused.body = R"({"error":"token_expired"})";
+    refused.delayMs = 300;
+    f.server.on(method, "/vocab/1", refused);
+    QSignalSpy expired(&f.api, &Api::sessionExpired);
+
+    auto pending = method == "GET" ? start(f.api.get("/vocab/1")) : nullptr;
+    auto pendingDelete = method == "DELETE" ? start(f.api.deleteRequest("/vocab/1")) : nullptr;
+    QTRY_COMPARE(f.server.requests().size(), 1);
+    // Meanwhile the learner signs out and in again.
+    QVERIFY(!finish(f.api.logout())->error);
+    QVERIFY(!finish(f.api.saveToken("new"))->error);
+
+    if (pending) {
+        QTRY_VERIFY(pending->done);
+        QCOMPARE(apiError(*pending), std::optional(std::pair(401, QStringLiteral("token_expired"))));
+    } else {
+        QTRY_VERIFY(pendingDelete->done);
+        QCOMPARE(apiError(*pendingDelete), std::optional(std::pair(401, QStringLiteral("error"))));
+    }
+    QTest::qWait(50); // a background sign-out would have run by now
+    QCOMPARE(expired.count(), 0);
+    QVERIFY(f.api.hasToken());
+    QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("new"));
+}
+
+void TestApiCore::redirectsAreAnswers_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<int>("status");
+    for (int status : {301, 302, 303, 307})
+        for (const char *m : {"GET", "POST"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(m).arg(status))) << QByteArray(m) << status;
+}
+
+void TestApiCore::redirectsAreAnswers() {
+    QFETCH(QByteArray, method);
+    QFETCH(int, status);
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "t0k");
+    FakeServer elsewhere;
+    elsewhere.onJson("GET", "/v1/moved", 200, R"({"moved":true})");
+    elsewhere.onJson("POST", "/v1/moved", 200, R"({"moved":true})");
+    FakeServer::Reply redirect;
+    redirect.status = status;
+    redirect.headers = {{"Content-Type", "application/json"},
+                        {"Location", (elsewhere.baseUrl() + "/moved").toUtf8()}};
+    redirect.body = R"({"x":1})";
+    f.server.on(method, "/thing", redirect);
+
+    auto out = method == "GET" ? finish(f.api.get("/thing")) : finish(f.api.post("/thing", Json::object()));
+    QVERIFY(!out->error);
+    QCOMPARE(QString::fromStdString(out->value->dump()), QStringLiteral(R"({"x":1})"));
+    QTest::qWait(100); // a followed redirect would arrive there by now
+    QCOMPARE(f.server.requests().size(), 1);
+    QVERIFY(elsewhere.requests().isEmpty());
+}
+
 void TestApiCore::silentServerTimesOut_data() {
     QTest::addColumn<QByteArray>("method");
     for (const char *m : {"GET", "POST", "PUT", "PATCH", "DELETE"})
@@ -228,17 +334,43 @@ void TestApiCore::lateAnswerIsIgnored() {
     late.body = R"({"late":true})";
     f.server.on("GET", "/late", late);
 
-    int resumed = 0;
-    auto out = start([](Api &api, int &resumed) -> QCoro::Task<Json> {
-        Json j = co_await api.get("/late");
-        ++resumed;
-        co_return j;
-    }(f.api, resumed));
+    // The caller hears of the request once, as a time-out, and never again.
+    int timeouts = 0;
+    int answers = 0;
+    auto out = start([](Api &api, int &timeouts, int &answers) -> QCoro::Task<> {
+        try {
+            co_await api.get("/late");
+            ++answers;
+        } catch (const ApiException &e) {
+            if (e.error() == u"timeout") ++timeouts;
+        }
+    }(f.api, timeouts, answers));
     QTRY_VERIFY(out->done);
-    QCOMPARE(apiError(*out), std::optional(std::pair(0, QStringLiteral("timeout"))));
-    QTest::qWait(600); // the late answer arrives in this window and must be dropped
-    QCOMPARE(resumed, 0);
+    QTest::qWait(600); // the late answer would arrive in this window
+    QCOMPARE(timeouts, 1);
+    QCOMPARE(answers, 0);
     QCOMPARE(f.server.requests().size(), 1);
+}
+
+void TestApiCore::hungRequestsFreeTheirConnections() {
+    Fixture f;
+    f.api.setRequestTimeout(300ms);
+    FakeServer::Reply silent;
+    silent.neverAnswer = true;
+    f.server.on("GET", "/hang", silent);
+    f.server.onJson("GET", "/ok", 200, R"({"ok":true})");
+
+    // More than the connections a host gets; each must give its connection back when it times out.
+    QList<std::shared_ptr<Outcome<Json>>> hung;
+    for (int i = 0; i < 7; ++i)
+        hung.append(start(f.api.get("/hang")));
+    QTRY_VERIFY(std::all_of(hung.begin(), hung.end(), [](const auto &o) { return o->done; }));
+    for (const auto &o : hung)
+        QCOMPARE(apiError(*o), std::optional(std::pair(0, QStringLiteral("timeout"))));
+
+    auto out = finish(f.api.get("/ok"));
+    QVERIFY2(!out->error, "a request after the hung ones still waits for a connection");
+    QCOMPARE(QString::fromStdString(out->value->dump()), QStringLiteral(R"({"ok":true})"));
 }
 
 void TestApiCore::defaultLimitIsTwentySeconds() {
@@ -303,13 +435,21 @@ void TestApiCore::tokenMigratesFromPreferences() {
     QVERIFY(!f.prefs.values.contains(Api::kTokenKey));
     QCOMPARE(f.server.requests().last().header("authorization"), QByteArray("Bearer legacy"));
 
-    // A store that refuses the copy keeps the plain one, so the token is not lost.
+    // A store that refuses the copy: still signed in, the plain copy stays, and the next start
+    // moves it.
     Fixture g;
     g.prefs.values.insert(Api::kTokenKey, "legacy");
     g.secure.failWrites = true;
     auto out = finish(g.api.isLoggedIn());
-    QVERIFY(out->error);
+    QCOMPARE(out->value, std::optional(true));
     QCOMPARE(g.prefs.values.value(Api::kTokenKey), QStringLiteral("legacy"));
+    QVERIFY(g.secure.values.isEmpty());
+
+    g.secure.failWrites = false;
+    Api nextStart(g.server.baseUrl(), &g.secure, &g.prefs);
+    QCOMPARE(finish(nextStart.isLoggedIn())->value, std::optional(true));
+    QCOMPARE(g.secure.values.value(Api::kTokenKey), QStringLiteral("legacy"));
+    QVERIFY(!g.prefs.values.contains(Api::kTokenKey));
 }
 
 void TestApiCore::emptyPreferenceIsIgnored() {
@@ -374,6 +514,46 @@ void TestApiCore::unreadableStoreStillLetsRequestsGo() {
     auto out = finish(f.api.post("/auth/login", Json::object()));
     QVERIFY(!out->error);
     QCOMPARE(f.server.requests().last().header("authorization"), QByteArray());
+}
+
+void TestApiCore::silentStoreIsReadOnceAndBounded() {
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "stored");
+    f.secure.holdReads = true; // an unlock prompt nobody answers
+    f.api.setStoreReadLimit(200ms);
+    f.server.onJson("GET", "/a", 200, "{}");
+
+    auto shell = start(f.api.isLoggedIn());
+    auto request = start(f.api.get("/a"));
+    QTRY_VERIFY(shell->done && request->done);
+    QCOMPARE(f.secure.reads, 1); // one prompt, shared
+    QVERIFY(failedWith<SecureStoreError>(*shell));
+    QVERIFY(!request->error);
+    QCOMPARE(f.server.requests().last().header("authorization"), QByteArray());
+
+    // While that read is still unanswered nobody asks again, and nobody waits for it.
+    auto again = finish(f.api.get("/a"), 3000);
+    QVERIFY(again->done && !again->error);
+    QCOMPARE(f.secure.reads, 1);
+
+    // Its late answer is dropped; the store is asked afresh next time.
+    f.secure.releaseReads();
+    QTest::qWait(50);
+    QVERIFY(!f.api.hasToken());
+    f.secure.holdReads = false;
+    QCOMPARE(finish(f.api.isLoggedIn())->value, std::optional(true));
+    QCOMPARE(f.secure.reads, 2);
+}
+
+void TestApiCore::requestLimitCoversTheTokenWait() {
+    Fixture f;
+    f.secure.holdReads = true;
+    f.api.setRequestTimeout(150ms); // shorter than the store's own limit
+    f.server.onJson("GET", "/a", 200, "{}");
+    auto out = finish(f.api.get("/a"), 5000);
+    QCOMPARE(apiError(*out), std::optional(std::pair(0, QStringLiteral("timeout"))));
+    QVERIFY(f.server.requests().isEmpty());
+    QCOMPARE(Api::kStoreReadLimit, 10000ms);
 }
 
 void TestApiCore::apiMsgTable_data() {
