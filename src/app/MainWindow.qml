@@ -96,7 +96,11 @@ FocusScope {
         id: addSheet
         objectName: "addSheet"
         parent: T.Overlay.overlay
-        AddSheet {}
+        SafeLoader {
+            objectName: "addSheetContent"
+            width: parent.width
+            source: "AddSheet.qml"
+        }
     }
     Connections {
         target: main.shell

@@ -17,23 +17,26 @@ Item {
         running: visible
     }
 
-    Loader {
+    // Built from their files, so that a view that fails shows the error card in its place.
+    SafeLoader {
+        id: loginSlot
         objectName: "loginSlot"
         anchors.fill: parent
         active: !shellState.loading && !shellState.loggedIn
-        sourceComponent: LoginView {
-            notice: shellState.notice
-            onLoggedIn: shellState.onLoggedIn()
-        }
+        source: "LoginView.qml"
+        properties: ({ notice: shellState.notice })
+    }
+    Connections {
+        target: loginSlot.item
+        ignoreUnknownSignals: true // the error card has no sign-in
+        function onLoggedIn() { shellState.onLoggedIn() }
     }
 
-    Loader {
+    SafeLoader {
         objectName: "mainSlot"
         anchors.fill: parent
         active: !shellState.loading && shellState.loggedIn
-        sourceComponent: MainWindow {
-            shell: shellState
-            windowClass: Responsive.classOf(root.width)
-        }
+        source: "MainWindow.qml"
+        properties: ({ shell: shellState, windowClass: Responsive.classOf(root.width) })
     }
 }

@@ -26,6 +26,15 @@ void SafeLoader::setActive(bool active) {
     emit activeChanged();
 }
 
+void SafeLoader::setProperties(const QVariantMap &properties) {
+    if (properties == m_properties) return;
+    m_properties = properties;
+    if (m_item && m_errorText.isEmpty())
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+            m_item->setProperty(it.key().toUtf8().constData(), it.value());
+    emit propertiesChanged();
+}
+
 void SafeLoader::componentComplete() {
     QQuickItem::componentComplete();
     reload();
@@ -39,6 +48,7 @@ void SafeLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
 void SafeLoader::clear() {
     if (m_item) {
         // Later, not now: the change that drops a view may be running inside that view's own call chain.
+        disconnect(m_item, nullptr, this, nullptr);
         m_item->setVisible(false);
         m_item->setParentItem(nullptr);
         m_item->deleteLater();
@@ -79,7 +89,7 @@ void SafeLoader::reload() {
         QString error;
         const QQmlContext *context = qmlContext(this);
         const QUrl url = context ? context->resolvedUrl(m_source) : m_source;
-        QQuickItem *item = build(url, {}, &error);
+        QQuickItem *item = build(url, m_properties, &error);
         if (!item) {
             m_errorText = error;
             QString cardError;
@@ -89,9 +99,19 @@ void SafeLoader::reload() {
             item->setParentItem(this);
             item->setSize(size());
             m_item = item;
+            followImplicitSize();
         }
     }
     emit itemChanged();
+}
+
+// A loader inside a layout or a sheet is as big as the view it holds asks to be.
+void SafeLoader::followImplicitSize() {
+    QQuickItem *item = m_item;
+    auto follow = [this, item] { setImplicitSize(item->implicitWidth(), item->implicitHeight()); };
+    connect(item, &QQuickItem::implicitWidthChanged, this, follow);
+    connect(item, &QQuickItem::implicitHeightChanged, this, follow);
+    follow();
 }
 
 } // namespace orvi

@@ -14,6 +14,8 @@ class SafeLoader : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // Given to the view when it is built and kept up to date on it afterwards.
+    Q_PROPERTY(QVariantMap properties READ properties WRITE setProperties NOTIFY propertiesChanged)
     Q_PROPERTY(QQuickItem *item READ item NOTIFY itemChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY itemChanged)
 public:
@@ -26,12 +28,15 @@ public:
     void setSource(const QUrl &source);
     bool active() const { return m_active; }
     void setActive(bool active);
+    QVariantMap properties() const { return m_properties; }
+    void setProperties(const QVariantMap &properties);
     QQuickItem *item() const { return m_item; }
     QString errorText() const { return m_errorText; }
 
 signals:
     void sourceChanged();
     void activeChanged();
+    void propertiesChanged();
     void itemChanged();
 
 protected:
@@ -41,10 +46,12 @@ protected:
 private:
     void reload();
     void clear();
+    void followImplicitSize();
     QQuickItem *build(const QUrl &url, const QVariantMap &properties, QString *error);
 
     QUrl m_source;
     bool m_active = true;
+    QVariantMap m_properties;
     QPointer<QQuickItem> m_item;
     QString m_errorText;
 };

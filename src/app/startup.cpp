@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include <QEventLoop>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -32,6 +33,10 @@ bool waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit) {
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     loop.exec();
     return state->done;
+}
+
+void useApplicationLocale() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 } // namespace orvi

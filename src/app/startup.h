@@ -13,4 +13,9 @@ inline constexpr std::chrono::milliseconds kStartupWait{6000};
 // swallowed.
 bool waitAtMost(QCoro::Task<> task, std::chrono::milliseconds limit);
 
+// The application's locale is English (United States) whatever the system's, so numbers and
+// dates never follow a Vietnamese system locale ("5.0", never "5,0"); the learner's texts are
+// Vietnamese literals in the views.
+void useApplicationLocale();
+
 } // namespace orvi

@@ -48,9 +48,12 @@ AbstractButton {
             font: Theme.type.labelSmall
             color: item.selected ? Theme.colors.primary : Theme.colors.onSurfaceVariant
             elide: Text.ElideRight
-            x: item.extended ? glyph.x + glyph.width + 12 : (parent.width - width) / 2
+            textFormat: Text.PlainText
+            // A fixed box with the text centred in it: a width taken from implicitWidth would
+            // feed back into the elided layout on every resize.
+            x: item.extended ? glyph.x + glyph.width + 12 : 2
             y: item.extended ? (parent.height - height) / 2 : pill.y + pill.height + 4
-            width: item.extended ? parent.width - (pill.x + 16 + 24 + 12) - 16 : Math.min(implicitWidth, parent.width - 4)
+            width: item.extended ? parent.width - (pill.x + 16 + 24 + 12) - 16 : parent.width - 4
             horizontalAlignment: item.extended ? Text.AlignLeft : Text.AlignHCenter
             Accessible.ignored: true
         }

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -213,6 +214,43 @@ private slots:
         QCOMPARE(details->property("text").toString(), loader->errorText());
         QCOMPARE(loader->item()->size(), loader->size());
         f.shoot("error_card");
+    }
+
+    // The shell's own markup, next to a sign-in view that cannot be built.
+    void failingSignInViewShowsErrorCard() {
+        QTemporaryDir dir;
+        QFile shell(QStringLiteral(":/qt/qml/Orvi/App/RootShell.qml"));
+        QVERIFY(shell.open(QIODevice::ReadOnly));
+        QFile copy(dir.filePath("RootShell.qml"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.write(shell.readAll());
+        copy.close();
+        QFile broken(dir.filePath("LoginView.qml"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(
+            "import QtQuick\nItem { property string notice; signal loggedIn(); undefinedThing: 1 }\n");
+        broken.close();
+
+        ViewFixture f;
+        QVERIFY(f.show(QUrl::fromLocalFile(copy.fileName()).toString()));
+        QTRY_VERIFY(f.find<SafeLoader>("loginSlot")->item());
+        auto *loader = f.find<SafeLoader>("loginSlot");
+        QVERIFY(loader->errorText().contains("undefinedThing"));
+        QVERIFY(ViewFixture::findIn(loader->item(), "errorDetails"));
+        QCOMPARE(loader->item()->size(), loader->size());
+    }
+
+    // A warning from a view fails its test; the fixture's check is what makes that so.
+    void viewWarningsAreRecorded() {
+        ViewFixture f;
+        QQmlComponent loop(&f.engine);
+        loop.setData("import QtQuick\nItem { width: height + 1; height: width + 1 }\n",
+                     QUrl("qrc:/loop.qml"));
+        std::unique_ptr<QObject> item(loop.create());
+        QVERIFY(item);
+        QVERIFY2(QmlWarnings::messages().join(' ').contains("Binding loop"),
+                 qPrintable(QmlWarnings::messages().join(' ')));
+        QmlWarnings::clear();
     }
 };
 

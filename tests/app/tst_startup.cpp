@@ -3,6 +3,8 @@
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QLocale>
+#include <QQmlEngine>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +54,18 @@ private slots:
         QVERIFY(waitAtMost(after(10ms, &finished), 5s));
         QVERIFY(finished);
         QVERIFY(waitAtMost(failing(), 5s));
+    }
+
+    void localeIsUsEnglishOnAVietnameseSystem() {
+        QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));
+        QCOMPARE(QLocale().toString(5.0, 'f', 1), QStringLiteral("5,0")); // the fault it prevents
+        useApplicationLocale();
+        QCOMPARE(QLocale().toString(5.0, 'f', 1), QStringLiteral("5.0"));
+        QCOMPARE(QLocale().toString(12500), QStringLiteral("12,500"));
+        // Views format through the same default.
+        QQmlEngine js;
+        QCOMPARE(js.evaluate(QStringLiteral("Number(5).toLocaleString(Qt.locale(), 'f', 1)")).toString(),
+                 QStringLiteral("5.0"));
     }
 
     void textScaleIsClamped_data() {

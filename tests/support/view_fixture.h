@@ -1,7 +1,9 @@
 #pragma once
 
 #include "api_fixture.h"
+#include "fonts.h"
 #include "qml_modules.h"
+#include "qml_warnings.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -15,17 +17,23 @@ namespace orvi::test {
 
 // A real window showing one QML view, with the process-wide client pointed at a FakeServer.
 struct ViewFixture : ApiFixture {
+    QmlWarnings warnings; // first in, last out: it hears the views from start to end
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
     ViewFixture() {
+        // The bundled faces, as the application loads them, so that text measures and wraps as it will.
+        static const bool fontsLoaded = (loadFonts(), true);
+        Q_UNUSED(fontsLoaded);
         Api::setInstance(&api);
         prepareQmlEngine(engine);
     }
     ~ViewFixture() {
         root.reset();
         Api::setInstance(nullptr);
+        // Any warning a view raised fails the test that showed it.
+        QmlWarnings::check(__FILE__, __LINE__);
     }
 
     // Builds the view; returns false (with the errors printed) when it does not build.
