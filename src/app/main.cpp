@@ -5,6 +5,7 @@
 #include "fonts.h"
 #include "keychain_store.h"
 #include "qml_modules.h"
+#include "root_shell_state.h"
 #include "settings_preferences.h"
 #include "startup.h"
 #include "theme.h"
@@ -12,9 +13,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #ifndef ORVI_DEFAULT_API_BASE
 #define ORVI_DEFAULT_API_BASE "https://api.orvi.vn/v1"
@@ -33,21 +38,55 @@ int refuseBaseUrl(const QString &problem) {
     return 2;
 }
 
-// Measures start-up for the benchmark: prints the time to the first frame and quits.
+// The root shell's state inside the window's items, when the page is the root shell.
+RootShellState *findShell(QQuickItem *item) {
+    if (auto *shell = item->findChild<RootShellState *>(QString(), Qt::FindDirectChildrenOnly)) return shell;
+    for (QQuickItem *child : item->childItems())
+        if (RootShellState *shell = findShell(child)) return shell;
+    return nullptr;
+}
+
+// Measures start-up for the benchmark: prints the time to the first frame of the view that
+// start-up settles on (the sign-in view or the main window, never the loading page) and quits.
 void exitAfterFirstFrame(QQmlApplicationEngine &engine, const QElapsedTimer &clock, qint64 fontMs) {
-    for (QObject *root : engine.rootObjects()) {
-        if (auto *window = qobject_cast<QQuickWindow *>(root)) {
-            QObject::connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [&clock, fontMs] {
-                    std::printf("first-frame-ms %lld fonts-ms %lld\n",
-                                static_cast<long long>(clock.elapsed()), static_cast<long long>(fontMs));
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window) return;
+    RootShellState *shell = findShell(window->contentItem());
+    // Loading, then settled, then a frame synchronised after settling, then that frame on screen.
+    // The render thread may still be drawing an older frame when the state settles: only a frame
+    // whose scene was taken after it counts.
+    enum Stage { Loading, Settled, Synchronised, Shown };
+    auto stage = std::make_shared<std::atomic<int>>(shell && shell->loading() ? Loading : Settled);
+    if (shell && shell->loading())
+        QObject::connect(shell, &RootShellState::changed, window, [shell, stage, window] {
+            int loading = Loading;
+            if (!shell->loading() && stage->compare_exchange_strong(loading, Settled)) window->update();
+        });
+    QObject::connect(
+        window, &QQuickWindow::afterSynchronizing, window,
+        [stage] {
+            int settled = Settled;
+            stage->compare_exchange_strong(settled, Synchronised);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&clock, fontMs, stage, shell = QPointer(shell)] {
+            int synchronised = Synchronised;
+            if (!stage->compare_exchange_strong(synchronised, Shown)) return;
+            const qint64 ms = clock.elapsed();
+            QMetaObject::invokeMethod(
+                qApp,
+                [ms, fontMs, shell] {
+                    const char *view = !shell ? "page" : shell->loggedIn() ? "main" : "sign-in";
+                    std::printf("first-frame-ms %lld fonts-ms %lld view %s\n", static_cast<long long>(ms),
+                                static_cast<long long>(fontMs), view);
                     std::fflush(stdout);
                     QCoreApplication::exit(0);
                 },
                 Qt::QueuedConnection);
-        }
-    }
+        },
+        Qt::DirectConnection);
 }
 
 } // namespace
