@@ -1,4 +1,5 @@
 #include "app.h"
+#include "gated_server.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,69 @@ namespace {
 
 // Learners' requests are small; the cap leaves room for a screenshot sent for OCR.
 constexpr size_t kMaxBody = 8 * 1024 * 1024;
+// Chunk-size lines on top of the body itself.
+constexpr size_t kChunkFraming = 64 * 1024;
+// Clients send about ten; a browser about twenty.
+constexpr size_t kMaxHeaders = 100;
+
+bool isBodyMethod(const std::string &method) {
+    return method == "POST" || method == "PUT" || method == "PATCH";
+}
+
+// Runs on every request once its headers are in and before its body is read or its token is
+// looked at: where it comes from, how it is framed and what it carries. False when `res`
+// holds the refusal.
+bool screenRequest(const httplib::Request &req, httplib::Response &res) {
+    const auto refuse = [&](int status, const char *code) {
+        sendError(res, status, code);
+        // Whatever of the body was sent stays unread; this connection cannot carry another request.
+        connection::closeAfterAnswer();
+        return false;
+    };
+    // A page in the developer's browser can reach loopback, but through DNS rebinding only
+    // under a name of its own.
+    if (req.get_header_value_count("Host") != 1 || !isLoopbackHost(req.get_header_value("Host")))
+        return refuse(421, "misdirected_request");
+    size_t added = 0; // what the library adds itself
+    for (const char *name : {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"})
+        added += req.get_header_value_count(name);
+    if (req.headers.size() > kMaxHeaders + added) return refuse(431, "too_many_headers");
+
+    // The library would inflate gzip and brotli bodies whole before any limit applies.
+    for (size_t i = 0; i < req.get_header_value_count("Content-Encoding"); ++i)
+        if (asciiLower(trim(req.get_header_value("Content-Encoding", i))) != "identity")
+            return refuse(415, "unsupported_encoding");
+
+    const size_t lengths = req.get_header_value_count("Content-Length");
+    const size_t codings = req.get_header_value_count("Transfer-Encoding");
+    if (lengths > 1 || codings > 1 || (lengths && codings)) return refuse(400, "bad_request");
+    bool hasBody = false;
+    if (codings) {
+        if (asciiLower(trim(req.get_header_value("Transfer-Encoding"))) != "chunked")
+            return refuse(501, "unsupported_encoding");
+        // The library checks the size limit only against a declared length.
+        connection::limitBody(kMaxBody + kChunkFraming, connection::BodyOverflow::Fail);
+        hasBody = true;
+    } else if (lengths) {
+        const std::string v = trim(req.get_header_value("Content-Length"));
+        if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos)
+            return refuse(400, "bad_request");
+        const auto length = std::stoull(v);
+        if (length > kMaxBody) return refuse(413, "payload_too_large");
+        hasBody = length > 0;
+    } else {
+        // No length and no chunks: no body (the library would read until the client closes).
+        connection::limitBody(0, connection::BodyOverflow::EndOfBody);
+    }
+    if (!hasBody) return true;
+    // Forms and text/plain are what a web page may send without asking first.
+    if (mediaType(req.get_header_value("Content-Type")) != "application/json")
+        return refuse(415, "unsupported_media_type");
+    // The library reads bodies of these methods only; any other leaves its body in the way
+    // of the next request.
+    if (!isBodyMethod(req.method)) connection::closeAfterAnswer();
+    return true;
+}
 
 std::optional<std::string> bearerToken(const httplib::Request &req) {
     const std::string h = req.get_header_value("Authorization");
@@ -20,8 +84,9 @@ std::optional<std::string> bearerToken(const httplib::Request &req) {
     return token;
 }
 
-template <typename F> void guarded(httplib::Response &res, F &&f) {
+template <typename F> void guarded(const httplib::Request &req, httplib::Response &res, F &&f) {
     try {
+        if (req.body.size() > kMaxBody) throw HttpError(413, "payload_too_large");
         f();
     } catch (const HttpError &e) {
         sendError(res, e.status(), e.code());
@@ -52,13 +117,13 @@ App::App(Config cfg)
 
 httplib::Server::Handler App::open(Open f) {
     return [f = std::move(f)](const httplib::Request &req, httplib::Response &res) {
-        guarded(res, [&] { f(req, res); });
+        guarded(req, res, [&] { f(req, res); });
     };
 }
 
 httplib::Server::Handler App::authed(Authed f) {
     return [this, f = std::move(f)](const httplib::Request &req, httplib::Response &res) {
-        guarded(res, [&] {
+        guarded(req, res, [&] {
             const auto user = authenticate(req);
             if (!user) throw HttpError(401, "unauthorized");
             f(req, res, *user);
@@ -78,6 +143,14 @@ std::optional<std::int64_t> App::authenticate(const httplib::Request &req) {
 
 void App::install(httplib::Server &svr) {
     svr.set_payload_max_length(kMaxBody);
+    svr.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        return screenRequest(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                       : httplib::Server::HandlerResponse::Handled;
+    });
+    // A client that waits for "100 Continue" hears the refusal before it sends the body.
+    svr.set_expect_100_continue_handler([](const httplib::Request &req, httplib::Response &res) {
+        return screenRequest(req, res) ? 100 : res.status;
+    });
     installAccounts(svr);
     installSettings(svr);
     installDevices(svr);
@@ -92,6 +165,8 @@ void App::install(httplib::Server &svr) {
     svr.set_error_handler(
         httplib::Server::HandlerWithResponse([this](const httplib::Request &req, httplib::Response &res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (connection::bodyOverLimit()) res.status = 413;
+            if (connection::timedOut()) res.status = 408;
             if (res.status == 404 && !authenticate(req)) res.status = 401;
             sendError(res, res.status, errorCodeForStatus(res.status));
             return httplib::Server::HandlerResponse::Handled;
@@ -100,9 +175,11 @@ void App::install(httplib::Server &svr) {
         sendError(res, 500, "internal");
     });
     if (m_cfg.logRequests) {
-        // Method, path and status only: bodies can hold passwords and keys.
+        // Method, path and status only: bodies can hold passwords and keys. The path is
+        // decoded, so "%0A" in it would otherwise start a forged line.
         svr.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            std::fprintf(stderr, "%s %s %d\n", escapeForLog(req.method).c_str(),
+                         escapeForLog(req.path).c_str(), res.status);
         });
     }
 }

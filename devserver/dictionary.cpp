@@ -1,4 +1,5 @@
 #include "app.h"
+#include "gated_server.h"
 
 #include <fstream>
 #include <sstream>
@@ -136,10 +137,25 @@ void App::serveAudio(const httplib::Request &req, httplib::Response &res) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    // The library answers Range requests (206 with Content-Range) from this body on its own
-    // when the status is left for it to choose.
+    const std::string clip = bytes.str();
     res.set_header("Cache-Control", "private, max-age=86400");
-    res.set_content(bytes.str(), "audio/wav");
+    res.set_header("Accept-Ranges", "bytes");
+    // One range at most: a media player asks for one, and many would multiply the answer.
+    const ByteRange range =
+        parseByteRange(connection::rangeHeader().value_or(req.get_header_value("Range")), clip.size());
+    if (range.kind == ByteRange::Unsatisfiable) {
+        res.set_header("Content-Range", "bytes */" + std::to_string(clip.size()));
+        throw HttpError(416, "range_not_satisfiable");
+    }
+    if (range.kind == ByteRange::Part) {
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                            std::to_string(range.last) + "/" + std::to_string(clip.size()));
+        res.set_content(clip.substr(range.first, range.last - range.first + 1), "audio/wav");
+        return;
+    }
+    res.status = 200;
+    res.set_content(clip, "audio/wav");
 }
 
 void App::installDictionary(httplib::Server &svr) {

@@ -1,6 +1,8 @@
 #include "http_util.h"
 
+#include <arpa/inet.h>
 #include <charconv>
+#include <netinet/in.h>
 
 namespace orvi::devserver {
 
@@ -59,6 +61,8 @@ std::string errorCodeForStatus(int status) {
         return "payload_too_large";
     case 414:
         return "uri_too_long";
+    case 408:
+        return "request_timeout";
     case 416:
         return "range_not_satisfiable";
     default:
@@ -151,6 +155,110 @@ std::optional<std::int64_t> parseId(std::string_view s) {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size() || v <= 0) return std::nullopt;
     return v;
+}
+
+bool isLoopbackAddress(const std::string &address) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+namespace {
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+bool isLoopbackHost(std::string_view hostHeader) {
+    const std::string host = trim(hostHeader);
+    std::string name;
+    std::string_view port;
+    if (!host.empty() && host.front() == '[') {
+        const size_t close = host.find(']');
+        if (close == std::string::npos) return false;
+        const std::string inside = host.substr(1, close - 1);
+        const std::string_view rest = std::string_view(host).substr(close + 1);
+        if (!rest.empty() && (rest.front() != ':' || !allDigits(rest.substr(1)))) return false;
+        in6_addr v6{};
+        return inet_pton(AF_INET6, inside.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos && !allDigits(std::string_view(host).substr(colon + 1))) return false;
+    name = asciiLower(host.substr(0, colon));
+    if (!name.empty() && name.back() == '.') name.pop_back(); // the fully qualified form
+    if (name == "localhost") return true;
+    in_addr v4{};
+    return inet_pton(AF_INET, name.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
+std::string mediaType(std::string_view contentType) {
+    return asciiLower(trim(contentType.substr(0, contentType.find(';'))));
+}
+
+ByteRange parseByteRange(std::string_view header, size_t size) {
+    const std::string h = trim(header);
+    constexpr std::string_view unit = "bytes=";
+    if (h.size() <= unit.size() || asciiLower(h.substr(0, unit.size())) != unit) return {};
+    const std::string spec = trim(std::string_view(h).substr(unit.size()));
+    const size_t dash = spec.find('-');
+    if (spec.find(',') != std::string::npos || dash == std::string::npos) return {};
+    const std::string_view from = std::string_view(spec).substr(0, dash);
+    const std::string_view to = std::string_view(spec).substr(dash + 1);
+    const auto number = [](std::string_view s) -> std::optional<std::uint64_t> {
+        if (!allDigits(s) || s.size() > 18) return std::nullopt;
+        std::uint64_t v = 0;
+        std::from_chars(s.data(), s.data() + s.size(), v);
+        return v;
+    };
+    if (from.empty()) {
+        const auto n = number(to); // the last n bytes
+        if (!n) return {};
+        if (*n == 0 || size == 0) return {ByteRange::Unsatisfiable};
+        return {ByteRange::Part, size > *n ? size - static_cast<size_t>(*n) : 0, size - 1};
+    }
+    const auto first = number(from);
+    const auto last = to.empty() ? std::optional<std::uint64_t>(UINT64_MAX) : number(to);
+    if (!first || !last || *last < *first) return {};
+    if (*first >= size) return {ByteRange::Unsatisfiable};
+    return {ByteRange::Part, static_cast<size_t>(*first),
+            static_cast<size_t>(std::min<std::uint64_t>(*last, size - 1))};
+}
+
+std::string escapeForLog(std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    const auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+    };
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f || c == '\\')
+                escape(c);
+            else
+                out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence passes, except the C1 controls (U+0080 to U+009F), which
+        // some terminals obey.
+        const size_t n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        const bool whole = n > 0 && c >= 0xc2 && i + n <= s.size() && isValidUtf8(s.substr(i, n));
+        if (!whole || (c == 0xc2 && static_cast<unsigned char>(s[i + 1]) < 0xa0)) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(s.substr(i, n));
+        i += n;
+    }
+    return out;
 }
 
 } // namespace orvi::devserver

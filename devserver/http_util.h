@@ -50,6 +50,26 @@ std::string asciiLower(std::string_view s);
 bool isValidUtf8(std::string_view s);
 size_t utf8Length(std::string_view s);
 std::string idText(std::int64_t id);
+
+// A loopback address as text: 127.x.y.z or ::1.
+bool isLoopbackAddress(const std::string &address);
+// A Host header naming this machine: localhost, a 127.x.y.z address or [::1], with or
+// without a port. Anything else may be a DNS name that a web page rebound to loopback.
+bool isLoopbackHost(std::string_view host);
+// The media type of a Content-Type value, lower case and without parameters.
+std::string mediaType(std::string_view contentType);
+
+// One byte range of a Range header, measured against a body of `size` bytes. A header that
+// is malformed or asks for several ranges is ignored (the whole body is sent).
+struct ByteRange {
+    enum Kind { Whole, Part, Unsatisfiable } kind = Whole;
+    size_t first = 0, last = 0;
+};
+ByteRange parseByteRange(std::string_view header, size_t size);
+
+// Text for a log line: control characters, backslashes and bytes that are not UTF-8 are
+// written as \xNN, so a decoded path cannot start a line of its own.
+std::string escapeForLog(std::string_view s);
 std::optional<std::int64_t> parseId(std::string_view s);
 
 } // namespace orvi::devserver

@@ -1,8 +1,8 @@
 // orvi-devserver: the development stand-in for the Orvi service, on loopback only.
 #include "app.h"
+#include "gated_server.h"
 #include "totp.h"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char *kUsage = R"(usage:
   orvi-devserver --data DIR [--port N] [--host ADDR] [--demo] [--now TIME] [--wordnet DIR] [--log-requests]
+                 [--request-deadline SECONDS] [--workers N]
   orvi-devserver totp EMAIL --data DIR [--now TIME] [--uri]
   orvi-devserver pair-code --data DIR [--name NAME] [--now TIME]
 
@@ -27,6 +28,8 @@ constexpr const char *kUsage = R"(usage:
   --now TIME      pin the clock (epoch seconds or ISO 8601); also ORVI_DEVSERVER_NOW
   --wordnet DIR   WordNet database folder (default /usr/share/wordnet)
   --log-requests  log method, path and status of each request to stderr
+  --request-deadline SECONDS  time a client has to send a whole request (default 10)
+  --workers N     requests served at once (default 32)
 )";
 
 struct Args {
@@ -43,6 +46,8 @@ struct Args {
     std::string name = "Orvi board";
     std::string out;
     std::string text;
+    double requestDeadline = 10;
+    int workers = 32;
 };
 
 [[noreturn]] void usageError(const std::string &msg) {
@@ -80,7 +85,19 @@ Args parseArgs(int argc, char **argv) {
             a.now = value("--now");
         else if (arg == "--wordnet")
             a.wordnet = value("--wordnet");
-        else if (arg == "--name")
+        else if (arg == "--request-deadline") {
+            const std::string v = value("--request-deadline");
+            char *end = nullptr;
+            a.requestDeadline = std::strtod(v.c_str(), &end);
+            if (*end || !(a.requestDeadline > 0) || a.requestDeadline > 3600)
+                usageError("--request-deadline takes seconds, more than 0");
+        } else if (arg == "--workers") {
+            const std::string v = value("--workers");
+            char *end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end || n < 1 || n > 1024) usageError("--workers takes 1 to 1024");
+            a.workers = static_cast<int>(n);
+        } else if (arg == "--name")
             a.name = value("--name");
         else if (arg == "--out")
             a.out = value("--out");
@@ -99,11 +116,7 @@ Args parseArgs(int argc, char **argv) {
 }
 
 bool isLoopback(const std::string &host) {
-    if (host == "localhost") return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    return host == "localhost" || isLoopbackAddress(host);
 }
 
 Config makeConfig(const Args &a, const char *argv0) {
@@ -153,9 +166,10 @@ int serve(const Args &a, const char *argv0) {
     App app(cfg);
     if (a.demo) app.seedDemo();
 
-    httplib::Server svr;
-    svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    svr.set_keep_alive_max_count(1000);
+    ConnectionLimits limits;
+    limits.requestDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(a.requestDeadline * 1000));
+    limits.workers = a.workers;
+    GatedServer svr(limits);
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
     // 40 ms to every answer.
     svr.set_tcp_nodelay(true);
@@ -185,6 +199,7 @@ int serve(const Args &a, const char *argv0) {
     std::printf("orvi-devserver listening on %s\n", base.c_str());
     std::fflush(stdout);
     const bool ok = svr.listen_after_bind();
+    svr.finish();
     listenDone = true;
     pthread_kill(signalThread.native_handle(), SIGTERM); // wakes it if no signal came
     signalThread.join();

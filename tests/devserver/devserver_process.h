@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -41,10 +42,14 @@ public:
 
     // Starts with --port 0 --data DIR --now NOW plus `extra`; false when no address line came.
     bool start(const QString &now, const QStringList &extra = {});
+    // start() in two halves, so that several processes can be started at once.
+    bool launch(const QString &now, const QStringList &extra = {});
+    bool waitUntilListening();
     // Sends `signal` and waits; the exit code, or -1 when it did not exit normally.
     int stop(int signal = 15);
 
     const std::string &base() const { return m_base; }
+    int port() const { return m_port; }
     const QString &dataDir() const { return m_dataDir; }
     QString stderrText() const { return m_stderr; }
 
@@ -63,7 +68,36 @@ private:
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<httplib::Client> m_client;
     std::string m_base;
+    int m_port = 0;
     QString m_stderr;
 };
+
+// A plain socket to the service, for requests an HTTP client will not send: no Host,
+// headers that trickle in, chunked or compressed bodies, pipelining.
+class RawConnection {
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // False once the service has closed the connection.
+    bool send(const std::string &bytes);
+    // One answer (its body by Content-Length); status 0 when none came whole within waitMs.
+    Reply receive(int waitMs = 10000);
+    // True when the service closes the connection within waitMs (after any answer it sends).
+    bool closedByPeer(int waitMs);
+
+private:
+    bool fill(int waitMs);
+    int m_fd = -1;
+    std::string m_in;
+    bool m_eof = false;
+};
+
+// A request in the form the client library sends, with the extra header lines given.
+std::string rawRequest(const std::string &method, const std::string &target,
+                       const std::vector<std::string> &headers, const std::string &body = {});
 
 QString devserverBinary();

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -25,6 +26,25 @@ std::int64_t epochOf(const std::string &iso) {
     // The service writes "YYYY-MM-DDTHH:MM:SSZ".
     QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODate);
     return t.toSecsSinceEpoch();
+}
+
+// A body in the chunked framing, in pieces of `piece` bytes.
+std::string chunked(const std::string &body, size_t piece) {
+    std::string out;
+    char size[32];
+    for (size_t i = 0; i < body.size(); i += piece) {
+        const std::string part = body.substr(i, piece);
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        out += size + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+std::vector<std::string> padHeaders(int count, size_t width) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back("X-Pad-" + std::to_string(i) + ": " + std::string(width, 'p'));
+    return out;
 }
 
 QByteArray dataFiles(const QString &dir) {
@@ -53,6 +73,9 @@ private slots:
     void routesNeedAToken();
     void badInputIsRejectedWithoutHarm_data();
     void badInputIsRejectedWithoutHarm();
+    void requestsAreScreenedBeforeTheirBody_data();
+    void requestsAreScreenedBeforeTheirBody();
+    void slowClientsAreDroppedWithoutStarvingOthers();
     void settingsKeepTheOwnKeySecret();
     void profileValidatesAge_data();
     void profileValidatesAge();
@@ -62,6 +85,9 @@ private slots:
     void translateUsesTheGlossary();
     void dictionaryGroupsSensesAndServesAudio();
     void schedulerAndStreakFollowTheClock();
+    void audioRangesAreBounded_data();
+    void audioRangesAreBounded();
+    void requestLogEscapesControlCharacters();
     void demoSeedIsIdempotent();
     void stopsCleanlyOnSignals_data();
     void stopsCleanlyOnSignals();
@@ -277,6 +303,140 @@ void TestDevserverApi::badInputIsRejectedWithoutHarm() {
     QCOMPARE(QString::fromStdString(r.error()), error);
     QCOMPARE(r.header("Content-Type"), std::string("application/json; charset=utf-8"));
     QCOMPARE(m_server->call("GET", "/srs/stats", std::nullopt, token).status, 200);
+}
+
+void TestDevserverApi::requestsAreScreenedBeforeTheirBody_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("keepsConnection");
+    const std::string host = "Host: 127.0.0.1", auth = "Authorization: Bearer {TOKEN}",
+                      json = "Content-Type: application/json", body = R"({"text":"water"})";
+    const auto length = [](const std::string &b) { return "Content-Length: " + std::to_string(b.size()); };
+    const auto row = [](const char *name, const std::string &request, int status, const char *error,
+                        bool keeps) {
+        QTest::newRow(name) << QByteArray::fromStdString(request) << status << QString(error) << keeps;
+    };
+    const auto translate = [&](std::vector<std::string> headers, const std::string &b) {
+        headers.insert(headers.begin(), auth);
+        return rawRequest("POST", "/v1/translate", headers, b);
+    };
+    const auto stats = [&](std::vector<std::string> headers) {
+        headers.push_back(auth);
+        return rawRequest("GET", "/v1/srs/stats", headers);
+    };
+
+    row("JSON body", translate({host, json, length(body)}, body), 200, "", true);
+    row("JSON with charset, other case",
+        translate({host, "Content-Type: Application/JSON; charset=utf-8", length(body)}, body), 200, "",
+        true);
+    row("chunked JSON body", translate({host, json, "Transfer-Encoding: chunked"}, chunked(body, 5)), 200, "",
+        true);
+    row("bodiless GET without a type", stats({host}), 200, "", true);
+    row("bodiless GET with the client's type", stats({host, json}), 200, "", true);
+    row("bodiless DELETE with the client's type", rawRequest("DELETE", "/v1/vocab/99999", {host, json, auth}),
+        404, "not_found", true);
+    row("POST that declares no length has no body", translate({host, json}, ""), 400, "bad_request", true);
+
+    // What a web page can send without a preflight.
+    row("text/plain body", translate({host, "Content-Type: text/plain", length(body)}, body), 415,
+        "unsupported_media_type", false);
+    row("form body",
+        translate({host, "Content-Type: application/x-www-form-urlencoded", "Content-Length: 7"}, "text=aa"),
+        415, "unsupported_media_type", false);
+    row("body without a type", translate({host, length(body)}, body), 415, "unsupported_media_type", false);
+
+    // Framing the library would act on before any check.
+    const std::string packed = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03packed";
+    row("gzip body", translate({host, json, "Content-Encoding: gzip", length(packed)}, packed), 415,
+        "unsupported_encoding", false);
+    row("brotli body", translate({host, json, "Content-Encoding: br", length(packed)}, packed), 415,
+        "unsupported_encoding", false);
+    const std::string big = R"({"text":")" + std::string(9 * 1024 * 1024, 'a') + R"("})";
+    row("chunked body over 8 MiB", translate({host, json, "Transfer-Encoding: chunked"}, chunked(big, 65536)),
+        413, "payload_too_large", false);
+    row("declared length over 8 MiB, body never sent", translate({host, json, "Content-Length: 9437184"}, ""),
+        413, "payload_too_large", false);
+    row("length and chunks", translate({host, json, "Content-Length: 5", "Transfer-Encoding: chunked"}, ""),
+        400, "bad_request", false);
+    row("unknown transfer coding", translate({host, json, "Transfer-Encoding: gzip"}, ""), 501,
+        "unsupported_encoding", false);
+    row("negative length", translate({host, json, "Content-Length: -1"}, ""), 400, "bad_request", false);
+    row("two lengths", translate({host, json, "Content-Length: 16", "Content-Length: 17"}, body), 400,
+        "bad_request", false);
+
+    // DNS rebinding reaches loopback only under a name of its own.
+    row("foreign host", stats({"Host: evil.example"}), 421, "misdirected_request", false);
+    row("foreign host with a port", stats({"Host: rebind.example:8080"}), 421, "misdirected_request", false);
+    row("name that starts like localhost", stats({"Host: localhost.evil.example"}), 421,
+        "misdirected_request", false);
+    row("no host", stats({}), 421, "misdirected_request", false);
+    row("localhost", stats({"Host: localhost:1234"}), 200, "", true);
+    row("IPv6 loopback", stats({"Host: [::1]:1234"}), 200, "", true);
+    row("another 127 address", stats({"Host: 127.5.6.7"}), 200, "", true);
+
+    std::vector<std::string> many = padHeaders(150, 4), some = padHeaders(90, 4), wide = padHeaders(4, 5000);
+    many.push_back(host);
+    some.push_back(host);
+    wide.push_back(host);
+    row("150 headers", stats(many), 431, "too_many_headers", false);
+    row("90 headers", stats(some), 200, "", true);
+    row("header block over 16 KiB", stats(wide), 431, "headers_too_large", false);
+}
+
+void TestDevserverApi::requestsAreScreenedBeforeTheirBody() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(bool, keepsConnection);
+    static const std::string token = login("demo@orvi.test", "orvi-demo");
+    std::string raw = request.toStdString();
+    if (const size_t at = raw.find("{TOKEN}"); at != std::string::npos) raw.replace(at, 7, token);
+    RawConnection c(m_server->port());
+    QVERIFY(c.send(raw));
+    // Every answer comes at once: none waits for a body that is not coming.
+    const Reply r = c.receive(3000);
+    QCOMPARE(r.status, status);
+    QCOMPARE(QString::fromStdString(r.error()), error);
+    if (keepsConnection) {
+        // Nothing of the request was left behind to spoil the next one.
+        QVERIFY(c.send(
+            rawRequest("GET", "/v1/srs/stats", {"Host: 127.0.0.1", "Authorization: Bearer " + token})));
+        QCOMPARE(c.receive(3000).status, 200);
+    } else {
+        QVERIFY(c.closedByPeer(3000));
+    }
+}
+
+void TestDevserverApi::slowClientsAreDroppedWithoutStarvingOthers() {
+    DevServerProcess s(m_dir.path() + "/slow");
+    QVERIFY(s.start(kNow, {"--request-deadline", "1", "--workers", "2"}));
+    // Far more trickling clients than workers, each keeping well inside any per-read time-out.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 8; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(s.port()));
+        QVERIFY(slow.back()->send("GET /v1/srs/stats HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    const auto trickle = [&](int line) {
+        int open = 0;
+        for (auto &c : slow)
+            if (c->isOpen() && c->send("X-Line-" + std::to_string(line) + ": a\r\n") && !c->closedByPeer(0))
+                ++open;
+        return open;
+    };
+    trickle(0);
+    RawConnection normal(s.port());
+    QVERIFY(normal.send(rawRequest("POST", "/v1/auth/login",
+                                   {"Host: 127.0.0.1", "Content-Type: application/json", "Content-Length: 2"},
+                                   "{}")));
+    QCOMPARE(normal.receive(3000).status, 400);
+    // The deadline (1 s) drops every one of them long before their headers could end.
+    int open = static_cast<int>(slow.size());
+    for (int line = 1; line <= 20 && open > 0; ++line) {
+        QTest::qWait(200);
+        open = trickle(line);
+    }
+    QCOMPARE(open, 0);
 }
 
 void TestDevserverApi::settingsKeepTheOwnKeySecret() {
@@ -604,6 +764,82 @@ void TestDevserverApi::schedulerAndStreakFollowTheClock() {
     const std::string stranger = signUp(s, "stranger@orvi.test");
     QCOMPARE(s.call("POST", "/srs/" + cards["apple"] + "/review", Json{{"grade", "ok"}}, stranger).status,
              404);
+}
+
+void TestDevserverApi::audioRangesAreBounded_data() {
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("contentRange"); // {L} is the clip's length, {E} its last byte
+    QTest::addColumn<int>("first");            // of the clip, for the bytes answered
+    QTest::addColumn<int>("size");             // -1: the whole clip
+    QTest::newRow("first bytes") << "bytes=0-99" << 206 << "bytes 0-99/{L}" << 0 << 100;
+    QTest::newRow("open end") << "bytes=100-" << 206 << "bytes 100-{E}/{L}" << 100 << -2;
+    QTest::newRow("past the end, clipped") << "bytes=10-99999999" << 206 << "bytes 10-{E}/{L}" << 10 << -2;
+    QTest::newRow("last bytes") << "bytes=-100" << 206 << "bytes {L-100}-{E}/{L}" << -100 << 100;
+    QTest::newRow("beyond the end") << "bytes=99999999-" << 416 << "bytes */{L}" << 0 << 0;
+    QTest::newRow("none of the end") << "bytes=-0" << 416 << "bytes */{L}" << 0 << 0;
+    QTest::newRow("malformed") << "bytes=abc" << 200 << "" << 0 << -1;
+    QTest::newRow("backwards") << "bytes=50-10" << 200 << "" << 0 << -1;
+    QTest::newRow("other unit") << "items=0-1" << 200 << "" << 0 << -1;
+    QTest::newRow("two ranges") << "bytes=0-0,2-3" << 200 << "" << 0 << -1;
+    QString many = "bytes=0-";
+    for (int i = 0; i < 499; ++i)
+        many += ",0-";
+    QTest::newRow("500 ranges") << many << 200 << "" << 0 << -1;
+}
+
+void TestDevserverApi::audioRangesAreBounded() {
+    QFETCH(QString, range);
+    QFETCH(int, status);
+    QFETCH(QString, contentRange);
+    QFETCH(int, first);
+    QFETCH(int, size);
+    static const std::string token = login("demo@orvi.test", "orvi-demo");
+    static const std::string link =
+        m_server->call("GET", "/dictionary/lookup?word=river", std::nullopt, token).json["entry"]["audioUs"];
+    static const std::string clip = m_server->fetch(link).body;
+    QVERIFY(clip.size() > 1000);
+    const Reply r = m_server->fetch(link, {{"Range", range.toStdString()}});
+    QCOMPARE(r.status, status);
+    const QString length = QString::number(clip.size());
+    contentRange.replace("{L-100}", QString::number(clip.size() - 100))
+        .replace("{L}", length)
+        .replace("{E}", QString::number(clip.size() - 1));
+    QCOMPARE(QString::fromStdString(r.header("Content-Range")), contentRange);
+    if (status == 416) return;
+    const size_t from = first < 0 ? clip.size() + first : first;
+    const size_t count = size == -1 ? clip.size() : size == -2 ? clip.size() - from : size;
+    QCOMPARE(r.body.size(), count);
+    QVERIFY(r.body == clip.substr(from, count));
+}
+
+void TestDevserverApi::requestLogEscapesControlCharacters() {
+    DevServerProcess s(m_dir.path() + "/log");
+    QVERIFY(s.start(kNow, {"--log-requests"}));
+    const struct {
+        const char *path, *logged;
+    } cases[] = {
+        {"/v1/a%0AGET%20/v1/forged%20200", R"(/v1/a\x0aGET /v1/forged)"},
+        {"/v1/b%0D%1B%5B2J", R"(/v1/b\x0d\x1b[2J)"},
+        {"/v1/c%7F%5C", R"(/v1/c\x7f\x5c)"},
+        {"/v1/d%C2%85%C3%A9", R"(/v1/d\xc2\x85é)"},
+        {"/v1/e%FF", R"(/v1/e\xff)"},
+    };
+    for (const auto &c : cases) {
+        RawConnection raw(s.port());
+        QVERIFY(raw.send(rawRequest("GET", c.path, {"Host: 127.0.0.1"})));
+        QCOMPARE(raw.receive(3000).status, 401);
+    }
+    QCOMPARE(s.stop(), 0);
+    const QStringList lines = s.stderrText().split('\n');
+    for (const auto &c : cases) {
+        const QString expected = "GET " + QString::fromUtf8(c.logged);
+        QVERIFY2(
+            std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(expected); }),
+            qPrintable(s.stderrText()));
+    }
+    for (const QString &l : lines)
+        QVERIFY2(!l.startsWith("GET /v1/forged"), qPrintable(l));
 }
 
 void TestDevserverApi::demoSeedIsIdempotent() {
