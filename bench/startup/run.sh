@@ -79,7 +79,8 @@ printf '[General]\ndo_dizer=bench-token\n' >"$conf"
 "$build/bin/orvi" --api-base http://127.0.0.1:9/v1 >/dev/null 2>&1 &
 app=$!
 for _ in $(seq 100); do grep -q do_dizer "$conf" || break; sleep 0.1; done
-kill "$app" && wait "$app" || true
+kill "$app" 2>/dev/null || true
+wait "$app" || true
 if grep -q do_dizer "$conf"; then
   echo "the stored token did not move into the keyring" >&2
   exit 1
