@@ -100,6 +100,7 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Orvi"));
     QApplication::setOrganizationName(QStringLiteral("Orvi"));
     const QStringList args = QApplication::arguments();
+    useApplicationLocale();
 
     // 2. Views that fail to build are replaced by the error card (SafeLoader).
     // 3. Edge-to-edge system bars only matter on phones.
