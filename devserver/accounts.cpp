@@ -28,7 +28,8 @@ std::string totpContext(std::int64_t userId) {
 
 std::int64_t App::createUser(Connection &c, const std::string &email, const std::string &password) {
     // Hashing happens before the write lock is taken, so a slow hash never holds up others.
-    const std::string hash = hashPassword(password);
+    std::string hash;
+    hashing([&] { hash = hashPassword(password); });
     auto st = c.prepare("INSERT INTO users(email, password_hash, created_at) VALUES (?, ?, ?) "
                         "ON CONFLICT(email) DO NOTHING");
     st.bind(1, email).bind(2, hash).bind(3, m_cfg.clock.now()).run();
@@ -91,6 +92,14 @@ void App::installAccounts(httplib::Server &svr) {
                  const std::string password = requireString(body, "password", kMaxPasswordBytes);
                  const std::string code = trim(optString(body, "code", 64).value_or(""));
                  auto lease = m_db.acquire();
+                 // Unknown addresses are limited too, or the limit would tell which exist. The
+                 // column folds ASCII case, and so does the key here.
+                 attempts::Pending attempt(*lease, "sign-in", asciiLower(email), m_cfg.attemptLimits.signIn,
+                                           m_cfg.clock.now());
+                 const auto failed = [&](const char *code) {
+                     attempt.fail();
+                     return HttpError(401, code);
+                 };
                  std::int64_t userId = 0;
                  std::string hash;
                  {
@@ -102,14 +111,16 @@ void App::installAccounts(httplib::Server &svr) {
                      }
                  }
                  if (userId == 0) {
-                     burnPasswordCheck(password);
-                     throw HttpError(401, "invalid_credentials");
+                     hashing([&] { burnPasswordCheck(password); });
+                     throw failed("invalid_credentials");
                  }
-                 if (!verifyPassword(hash, password)) throw HttpError(401, "invalid_credentials");
+                 bool passwordOk = false;
+                 hashing([&] { passwordOk = verifyPassword(hash, password); });
+                 if (!passwordOk) throw failed("invalid_credentials");
                  if (const auto secret = totpSecret(*lease, userId)) {
                      if (code.empty()) throw HttpError(401, "2fa_required");
                      const auto step = matchTotp(*secret, code, m_cfg.clock.now());
-                     if (!step) throw HttpError(401, "invalid_2fa");
+                     if (!step) throw failed("invalid_2fa");
                      // A code is good once: the step only moves forward, so a replayed or an
                      // older code fails even inside the window.
                      lease->prepare("UPDATE users SET totp_last_step = ? WHERE id = ? AND totp_last_step < ?")
@@ -117,7 +128,7 @@ void App::installAccounts(httplib::Server &svr) {
                          .bind(2, userId)
                          .bind(3, *step)
                          .run();
-                     if (lease->changes() == 0) throw HttpError(401, "invalid_2fa");
+                     if (lease->changes() == 0) throw failed("invalid_2fa");
                  }
                  sendJson(res, 200, signInAnswer(*lease, userId));
              }));

@@ -90,6 +90,7 @@ template <typename F> void guarded(const httplib::Request &req, httplib::Respons
         f();
     } catch (const HttpError &e) {
         sendError(res, e.status(), e.code());
+        if (e.retryAfter()) res.set_header("Retry-After", std::to_string(*e.retryAfter()));
     } catch (const nlohmann::json::exception &) {
         // A value of an unexpected type deep inside a body.
         sendError(res, 400, "bad_request");
@@ -103,8 +104,10 @@ template <typename F> void guarded(const httplib::Request &req, httplib::Respons
 
 App::App(Config cfg)
     : m_cfg(std::move(cfg)), m_db((m_cfg.dataDir / "orvi.sqlite3").string()),
-      m_key(DataKey::loadOrCreate(m_cfg.dataDir / "data.key")), m_glossary(Glossary::embedded()) {
+      m_key(DataKey::loadOrCreate(m_cfg.dataDir / "data.key")), m_glossary(Glossary::embedded()),
+      m_hashSlots(m_cfg.hashSlots, m_cfg.hashWait) {
     m_db.migrate();
+    attempts::purge(*m_db.acquire(), m_cfg.attemptLimits, m_cfg.clock.now());
     if (!m_cfg.languageData) return;
     m_wordnet = WordNet::open(m_cfg.wordnetDir);
     m_phonemizer = Phonemizer::open();

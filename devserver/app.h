@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attempts.h"
 #include "clock.h"
 #include "crypto.h"
 #include "database.h"
@@ -9,6 +10,7 @@
 #include "speech.h"
 #include "wordnet.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,9 @@ struct Config {
     std::filesystem::path executable; // this binary, for the speech child process
     Clock clock;
     bool logRequests = false;
+    AttemptLimits attemptLimits;
+    int hashSlots = 4;
+    std::chrono::milliseconds hashWait{1000};
     // Sub-commands that only touch accounts skip loading WordNet and espeak-ng.
     bool languageData = true;
 };
@@ -66,6 +71,10 @@ private:
     using Authed = std::function<void(const httplib::Request &, httplib::Response &, std::int64_t)>;
     using Open = std::function<void(const httplib::Request &, httplib::Response &)>;
     httplib::Server::Handler open(Open f);
+    // Runs a password hash in one of the few slots; 503 busy when none comes free in time.
+    template <typename F> void hashing(F &&f) {
+        if (!m_hashSlots.run(std::forward<F>(f))) throw HttpError(503, "busy", 1);
+    }
     httplib::Server::Handler authed(Authed f);
     std::optional<std::int64_t> authenticate(const httplib::Request &req);
 
@@ -96,6 +105,7 @@ private:
     std::unique_ptr<WordNet> m_wordnet;
     std::unique_ptr<Phonemizer> m_phonemizer;
     Fsrs m_fsrs;
+    HashSlots m_hashSlots;
     std::string m_baseUrl;
 
     // Audio clips being made right now: a second request for the same clip waits for the

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +20,41 @@ bool verifyPassword(const std::string &hash, std::string_view password);
 // Spends the same effort as a real check, so that an unknown email cannot be told from a
 // wrong password by the time the answer takes.
 void burnPasswordCheck(std::string_view password);
+
+// Caps the password hashes that run at once: each takes 64 MiB and a core for a while, so
+// parallel sign-ins would otherwise take the machine's memory. A hash waits a little for a
+// slot, then gives up.
+class HashSlots {
+public:
+    HashSlots(int slots, std::chrono::milliseconds wait) : m_free(slots), m_wait(wait) {}
+
+    // Runs `f` in a slot; false, without running it, when none came free in time.
+    template <typename F> bool run(F &&f) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_freed.wait_for(lock, m_wait, [&] { return m_free > 0; })) return false;
+            --m_free;
+        }
+        struct Release {
+            HashSlots *slots;
+            ~Release() {
+                {
+                    std::lock_guard lock(slots->m_mutex);
+                    ++slots->m_free;
+                }
+                slots->m_freed.notify_one();
+            }
+        } release{this};
+        f();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_freed;
+    int m_free;
+    std::chrono::milliseconds m_wait;
+};
 
 std::string randomBytes(size_t n);
 // A digit string drawn uniformly (pairing codes).

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace orvi::devserver {
 
 namespace {
@@ -94,6 +96,17 @@ CREATE TABLE reviews(
     local_day INTEGER NOT NULL
 );
 CREATE INDEX reviews_by_day ON reviews(user_id, local_day);
+)sql",
+    R"sql(
+-- Failed sign-ins, second-factor codes and pairing codes, for the attempt limits.
+CREATE TABLE attempts(
+    id INTEGER PRIMARY KEY,
+    kind TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    at INTEGER NOT NULL
+);
+CREATE INDEX attempts_by_subject ON attempts(kind, subject, at);
+CREATE INDEX attempts_by_time ON attempts(at);
 )sql",
 };
 
@@ -246,22 +259,29 @@ Lease::~Lease() {
 
 Database::Database(std::string path) : m_path(std::move(path)) {}
 
-void Database::migrate() {
+void Database::migrate(std::optional<std::int64_t> upTo) {
     Lease lease = acquire();
     Connection &c = *lease;
-    std::int64_t version = 0;
-    {
-        auto st = c.prepare("PRAGMA user_version");
-        if (st.step()) version = st.int64(0);
-    }
     const auto count = static_cast<std::int64_t>(std::size(kMigrations));
-    if (version > count)
-        throw DbError("the database is newer than this build (schema " + std::to_string(version) + ")");
-    for (std::int64_t v = version; v < count; ++v) {
+    const std::int64_t target = std::min(upTo.value_or(count), count);
+    for (;;) {
+        // The version is read under the write lock: another process starting on the same
+        // folder may have moved it since this one looked.
         Transaction tx(c);
-        c.exec(kMigrations[v]);
+        std::int64_t version = 0;
+        {
+            auto st = c.prepare("PRAGMA user_version");
+            if (st.step()) version = st.int64(0);
+        }
+        if (version > count)
+            throw DbError("the database is newer than this build (schema " + std::to_string(version) + ")");
+        if (version >= target) {
+            tx.commit();
+            return;
+        }
+        c.exec(kMigrations[version]);
         // PRAGMA takes no bound parameters; the value is our own integer.
-        c.exec(("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
+        c.exec(("PRAGMA user_version = " + std::to_string(version + 1)).c_str());
         tx.commit();
     }
 }

@@ -108,8 +108,9 @@ private:
 class Database {
 public:
     explicit Database(std::string path);
-    // Creates the schema on a new file and applies every migration the file has not seen.
-    void migrate();
+    // Creates the schema on a new file and applies every migration the file has not seen
+    // (up to version `upTo` only, for tests of a migration).
+    void migrate(std::optional<std::int64_t> upTo = std::nullopt);
     Lease acquire();
 
 private:

@@ -58,6 +58,10 @@ void App::installDevices(httplib::Server &svr) {
             const std::int64_t now = m_cfg.clock.now();
             auto lease = m_db.acquire();
             Transaction tx(*lease);
+            const std::string account = std::to_string(user);
+            const auto &limits = m_cfg.attemptLimits;
+            attempts::check(*lease, "pair", account, limits.pair, now);
+            attempts::check(*lease, "pair", "*", limits.pairAll, now);
             std::int64_t codeId = 0;
             std::string deviceId;
             std::optional<std::string> name;
@@ -66,10 +70,17 @@ void App::installDevices(httplib::Server &svr) {
                     "SELECT id, device_id, device_name FROM pair_codes WHERE code = ? AND used_at IS NULL "
                     "AND created_at > ? AND created_at <= ? ORDER BY id DESC LIMIT 1");
                 st.bind(1, code).bind(2, now - kPairCodeLifetime).bind(3, now + 60);
-                if (!st.step()) throw HttpError(400, "invalid_code");
-                codeId = st.int64(0);
-                deviceId = st.text(1);
-                name = st.optText(2);
+                if (st.step()) {
+                    codeId = st.int64(0);
+                    deviceId = st.text(1);
+                    name = st.optText(2);
+                }
+            }
+            if (codeId == 0) {
+                attempts::record(*lease, "pair", account, limits.pair, now);
+                attempts::record(*lease, "pair", "*", limits.pairAll, now);
+                tx.commit();
+                throw HttpError(400, "invalid_code");
             }
             lease->prepare("UPDATE pair_codes SET used_at = ? WHERE id = ?")
                 .bind(1, now)

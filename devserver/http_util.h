@@ -18,14 +18,17 @@ inline constexpr const char *kJsonType = "application/json; charset=utf-8";
 // Thrown by handlers and validators; the route wrapper turns it into {"error": code}.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(int status, std::string code)
-        : std::runtime_error(code), m_status(status), m_code(std::move(code)) {}
+    HttpError(int status, std::string code, std::optional<std::int64_t> retryAfter = std::nullopt)
+        : std::runtime_error(code), m_status(status), m_code(std::move(code)), m_retryAfter(retryAfter) {}
     int status() const { return m_status; }
     const std::string &code() const { return m_code; }
+    // Seconds, for a Retry-After header.
+    std::optional<std::int64_t> retryAfter() const { return m_retryAfter; }
 
 private:
     int m_status;
     std::string m_code;
+    std::optional<std::int64_t> m_retryAfter;
 };
 
 void sendJson(httplib::Response &res, int status, const Json &body);

@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char *kUsage = R"(usage:
   orvi-devserver --data DIR [--port N] [--host ADDR] [--demo] [--now TIME] [--wordnet DIR] [--log-requests]
-                 [--request-deadline SECONDS] [--workers N]
+                 [--request-deadline SECONDS] [--workers N] [--attempt-limits LIMITS]
+                 [--hash-slots N] [--hash-wait SECONDS]
   orvi-devserver totp EMAIL --data DIR [--now TIME] [--uri]
   orvi-devserver pair-code --data DIR [--name NAME] [--now TIME]
 
@@ -30,6 +31,11 @@ constexpr const char *kUsage = R"(usage:
   --log-requests  log method, path and status of each request to stderr
   --request-deadline SECONDS  time a client has to send a whole request (default 10)
   --workers N     requests served at once (default 32)
+  --attempt-limits LIMITS  failures allowed per window, e.g. sign-in=10/600,pair=5/60,pair-all=30/60
+                  (the defaults): sign-ins and second-factor codes per account, pairing codes
+                  per account and for all accounts together; windows in seconds
+  --hash-slots N  password hashes run at once (default twice the cores)
+  --hash-wait SECONDS  how long a sign-in waits for a hash slot before 503 (default 1)
 )";
 
 struct Args {
@@ -48,11 +54,54 @@ struct Args {
     std::string text;
     double requestDeadline = 10;
     int workers = 32;
+    AttemptLimits attemptLimits;
+    int hashSlots = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()) * 2);
+    double hashWait = 1;
 };
 
 [[noreturn]] void usageError(const std::string &msg) {
     std::fprintf(stderr, "orvi-devserver: %s\n%s", msg.c_str(), kUsage);
     std::exit(2);
+}
+
+double secondsValue(const char *opt, const std::string &v, double min) {
+    char *end = nullptr;
+    const double s = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !(s >= min) || s > 3600) usageError(std::string(opt) + " takes seconds");
+    return s;
+}
+
+int countValue(const char *opt, const std::string &v, long min, long max) {
+    char *end = nullptr;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < min || n > max)
+        usageError(std::string(opt) + " takes " + std::to_string(min) + " to " + std::to_string(max));
+    return static_cast<int>(n);
+}
+
+// "sign-in=10/600,pair=5/60": any of sign-in, pair and pair-all; the rest keep their defaults.
+AttemptLimits parseAttemptLimits(const std::string &text, AttemptLimits limits) {
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        const size_t comma = std::min(text.find(',', pos), text.size());
+        const std::string item = text.substr(pos, comma - pos);
+        const size_t eq = item.find('='), slash = item.find('/');
+        if (eq == std::string::npos || slash == std::string::npos || slash < eq)
+            usageError("--attempt-limits takes NAME=COUNT/SECONDS,...");
+        const std::string name = item.substr(0, eq);
+        AttemptLimit limit{countValue("--attempt-limits", item.substr(eq + 1, slash - eq - 1), 1, 1000000),
+                           countValue("--attempt-limits", item.substr(slash + 1), 1, 100000000)};
+        if (name == "sign-in")
+            limits.signIn = limit;
+        else if (name == "pair")
+            limits.pair = limit;
+        else if (name == "pair-all")
+            limits.pairAll = limit;
+        else
+            usageError("--attempt-limits knows sign-in, pair and pair-all, not " + name);
+        pos = comma + 1;
+    }
+    return limits;
 }
 
 Args parseArgs(int argc, char **argv) {
@@ -85,19 +134,17 @@ Args parseArgs(int argc, char **argv) {
             a.now = value("--now");
         else if (arg == "--wordnet")
             a.wordnet = value("--wordnet");
-        else if (arg == "--request-deadline") {
-            const std::string v = value("--request-deadline");
-            char *end = nullptr;
-            a.requestDeadline = std::strtod(v.c_str(), &end);
-            if (*end || !(a.requestDeadline > 0) || a.requestDeadline > 3600)
-                usageError("--request-deadline takes seconds, more than 0");
-        } else if (arg == "--workers") {
-            const std::string v = value("--workers");
-            char *end = nullptr;
-            const long n = std::strtol(v.c_str(), &end, 10);
-            if (*end || n < 1 || n > 1024) usageError("--workers takes 1 to 1024");
-            a.workers = static_cast<int>(n);
-        } else if (arg == "--name")
+        else if (arg == "--request-deadline")
+            a.requestDeadline = secondsValue("--request-deadline", value("--request-deadline"), 0.01);
+        else if (arg == "--workers")
+            a.workers = countValue("--workers", value("--workers"), 1, 1024);
+        else if (arg == "--attempt-limits")
+            a.attemptLimits = parseAttemptLimits(value("--attempt-limits"), a.attemptLimits);
+        else if (arg == "--hash-slots")
+            a.hashSlots = countValue("--hash-slots", value("--hash-slots"), 1, 1024);
+        else if (arg == "--hash-wait")
+            a.hashWait = secondsValue("--hash-wait", value("--hash-wait"), 0);
+        else if (arg == "--name")
             a.name = value("--name");
         else if (arg == "--out")
             a.out = value("--out");
@@ -133,6 +180,9 @@ Config makeConfig(const Args &a, const char *argv0) {
     std::filesystem::permissions(cfg.dataDir, std::filesystem::perms::owner_all, ec);
     cfg.wordnetDir = a.wordnet;
     cfg.logRequests = a.logRequests;
+    cfg.attemptLimits = a.attemptLimits;
+    cfg.hashSlots = a.hashSlots;
+    cfg.hashWait = std::chrono::milliseconds(static_cast<std::int64_t>(a.hashWait * 1000));
     cfg.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) cfg.executable = std::filesystem::absolute(argv0);
     std::string now = a.now;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -69,6 +70,11 @@ private slots:
     void registerValidates();
     void loginChecksPasswordAndIssuesFreshTokens();
     void secondFactorAcceptsCurrentAndPreviousStepOnce();
+    void failedSignInsAreLimitedPerAccount_data();
+    void failedSignInsAreLimitedPerAccount();
+    void wrongPairingCodesAreLimited();
+    void passwordHashesWaitForASlot_data();
+    void passwordHashesWaitForASlot();
     void routesNeedAToken_data();
     void routesNeedAToken();
     void badInputIsRejectedWithoutHarm_data();
@@ -203,6 +209,132 @@ void TestDevserverApi::secondFactorAcceptsCurrentAndPreviousStepOnce() {
     QCOMPARE(login(email, "orvi-demo", codeAt(-30)), std::string("invalid_2fa"));
     // The account without a second factor never asks for one.
     QVERIFY(login("demo@orvi.test", "orvi-demo").size() >= 43);
+}
+
+void TestDevserverApi::failedSignInsAreLimitedPerAccount_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<bool>("secondFactor"); // the failures are wrong codes after the right password
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("wrong passwords") << "limit@orvi.test" << false << true;
+    QTest::newRow("wrong second-factor codes") << "demo2fa@orvi.test" << true << true;
+    QTest::newRow("unknown address") << "nobody@orvi.test" << false << false;
+}
+
+void TestDevserverApi::failedSignInsAreLimitedPerAccount() {
+    QFETCH(QString, email);
+    QFETCH(bool, secondFactor);
+    QFETCH(bool, exists);
+    DevServerProcess s(m_dir.path() + "/limits-" +
+                       QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    const QStringList options = {"--demo", "--attempt-limits", "sign-in=3/600"};
+    QVERIFY(s.start(kNow, options));
+    const std::string who = email.toStdString();
+    const std::string password = secondFactor ? "orvi-demo" : "secret-pass";
+    if (exists && !secondFactor) QVERIFY(!signUp(s, who).empty());
+    const auto codeAt = [&](std::int64_t offset) {
+        return s.runCommand({"totp", email, "--now", at(offset)}).toStdString();
+    };
+    // A code none of the steps in the window accepts.
+    std::string wrongCode = "000000";
+    if (secondFactor)
+        while (wrongCode == codeAt(-30) || wrongCode == codeAt(0) || wrongCode == codeAt(30))
+            wrongCode[5]++;
+    std::int64_t clock = 0; // the service's clock, as an offset from kNow
+    const auto attempt = [&](const std::string &address, bool right) {
+        Json body = {{"email", address}, {"password", right || secondFactor ? password : "wrong-pass"}};
+        if (secondFactor) body["code"] = right ? codeAt(clock) : wrongCode;
+        return s.call("POST", "/auth/login", body);
+    };
+
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(attempt(who, false).status, 401);
+    // Past the limit the answer comes at once, even for the right password and code, and in
+    // any letter case of the address.
+    for (const std::string &address : {who, email.toUpper().toStdString()}) {
+        const Reply r = attempt(address, exists);
+        QCOMPARE(r.status, 429);
+        QCOMPARE(r.error(), std::string("too_many_attempts"));
+        QCOMPARE(r.header("Retry-After"), std::string("600"));
+    }
+    // Other accounts are untouched.
+    QCOMPARE(
+        s.call("POST", "/auth/login", Json{{"email", "demo@orvi.test"}, {"password", "orvi-demo"}}).status,
+        200);
+
+    // The window follows the service's clock, across restarts.
+    for (const std::int64_t later : {599, 600}) {
+        QCOMPARE(s.stop(), 0);
+        clock = later;
+        QVERIFY(s.start(at(later), options));
+        QCOMPARE(attempt(who, exists).status, later < 600 ? 429 : exists ? 200 : 401);
+    }
+}
+
+void TestDevserverApi::wrongPairingCodesAreLimited() {
+    DevServerProcess s(m_dir.path() + "/pair-limits");
+    const QStringList options = {"--attempt-limits", "pair=3/60,pair-all=5/60"};
+    QVERIFY(s.start(kNow, options));
+    const std::string a = signUp(s, "pair-a@orvi.test"), b = signUp(s, "pair-b@orvi.test");
+    const std::string live = s.runCommand({"pair-code", "--now", kNow}).toStdString();
+    QCOMPARE(live.size(), size_t(6));
+    const std::string wrong = live == "000000" ? "000001" : "000000";
+    const auto bind = [&](const std::string &code, const std::string &token) {
+        return s.call("POST", "/dodidev/device/bind", Json{{"code", code}}, token);
+    };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(bind(wrong, a).error(), std::string("invalid_code"));
+    Reply r = bind(live, a); // past the limit even the live code is refused
+    QCOMPARE(r.status, 429);
+    QCOMPARE(r.error(), std::string("too_many_attempts"));
+    QVERIFY(!r.header("Retry-After").empty());
+    // Another account has its own count, until all accounts together reach theirs.
+    QCOMPARE(bind(wrong, b).error(), std::string("invalid_code"));
+    QCOMPARE(bind(wrong, b).error(), std::string("invalid_code"));
+    QCOMPARE(bind(wrong, b).status, 429);
+
+    QCOMPARE(s.stop(), 0);
+    QVERIFY(s.start(at(60), options));
+    QCOMPARE(bind(live, a).status, 200);
+}
+
+void TestDevserverApi::passwordHashesWaitForASlot_data() {
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<bool>("someBusy");
+    QTest::newRow("no waiting") << "0" << true;
+    QTest::newRow("long enough a wait") << "30" << false;
+}
+
+void TestDevserverApi::passwordHashesWaitForASlot() {
+    QFETCH(QString, wait);
+    QFETCH(bool, someBusy);
+    DevServerProcess s(m_dir.path() + "/hash-slots");
+    QVERIFY(s.start(kNow, {"--hash-slots", "1", "--hash-wait", wait}));
+    // Sign-ins at once, to distinct unknown addresses so that no attempt limit is near.
+    constexpr int kParallel = 8;
+    std::vector<int> statuses(kParallel);
+    std::vector<std::string> errors(kParallel);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kParallel; ++i)
+        threads.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", s.port());
+            client.set_read_timeout(60, 0);
+            const Json body = {{"email", "parallel" + std::to_string(i) + "@orvi.test"},
+                               {"password", "123456"}};
+            if (auto r = client.Post("/v1/auth/login", body.dump(), "application/json")) {
+                statuses[i] = r->status;
+                errors[i] = Json::parse(r->body, nullptr, false).value("error", "");
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    int busy = 0;
+    for (int i = 0; i < kParallel; ++i) {
+        QVERIFY2(statuses[i] == 401 || (statuses[i] == 503 && errors[i] == "busy"),
+                 qPrintable(QString::number(statuses[i])));
+        busy += statuses[i] == 503;
+    }
+    QCOMPARE(busy > 0, someBusy);
+    QVERIFY(busy < kParallel);
 }
 
 void TestDevserverApi::routesNeedAToken_data() {
