@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -93,29 +94,57 @@ std::string toHex(std::string_view bytes) {
 }
 
 DataKey DataKey::loadOrCreate(const std::filesystem::path &file) {
-    DataKey k;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        const std::string master = readAll(fd);
+    // Two tries: the second reads the key of a process that created it at the same moment.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const std::string master = readAll(fd);
+            ::close(fd);
+            if (master.size() != kKeySize) throw std::runtime_error(file.string() + " is not a key file");
+            DataKey k;
+            k.derive(master);
+            return k;
+        }
+        if (errno != ENOENT)
+            throw std::runtime_error("cannot read " + file.string() + ": " + std::strerror(errno));
+
+        // The key is written whole under a name of its own and then linked into place, so
+        // the file never exists half written, and an existing key is never replaced: a
+        // process that loses the race reads the winner's key instead of sealing data with
+        // one that is no longer on disk.
+        const std::filesystem::path tmp =
+            file.string() + ".new-" + std::to_string(::getpid()) + "-" + toHex(randomBytes(4));
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create " + tmp.string() + ": " + std::strerror(errno));
+        const std::string master = randomBytes(kKeySize);
+        const bool written =
+            ::write(fd, master.data(), master.size()) == static_cast<ssize_t>(master.size()) &&
+            ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
         ::close(fd);
-        if (master.size() != kKeySize) throw std::runtime_error(file.string() + " is not a key file");
-        k.derive(master);
-        return k;
+        int rc = -1, err = EIO;
+        if (written) {
+            rc = ::link(tmp.c_str(), file.c_str());
+            err = errno;
+            // Folders without hard links (some mounted file systems) can still refuse to replace.
+            if (rc != 0 && err != EEXIST) {
+                rc = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+                err = errno;
+            }
+        }
+        ::unlink(tmp.c_str());
+        if (rc == 0) {
+            if (int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+                ::fsync(dir); // the new name itself survives a crash
+                ::close(dir);
+            }
+            DataKey k;
+            k.derive(master);
+            return k;
+        }
+        if (err != EEXIST)
+            throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(err));
     }
-    // O_EXCL: two processes starting at once never both write a key.
-    fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return loadOrCreate(file);
-        throw std::runtime_error("cannot create " + file.string() + ": " + std::strerror(errno));
-    }
-    const std::string master = randomBytes(kKeySize);
-    const bool ok =
-        ::write(fd, master.data(), master.size()) == static_cast<ssize_t>(master.size()) && ::fsync(fd) == 0;
-    k.derive(master);
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    if (!ok) throw std::runtime_error("cannot write " + file.string());
-    return k;
+    throw std::runtime_error("cannot create " + file.string() + ": it keeps appearing and vanishing");
 }
 
 void DataKey::derive(const std::string &master) {

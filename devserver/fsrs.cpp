@@ -7,6 +7,9 @@ namespace orvi::devserver {
 
 namespace {
 constexpr double kMinStability = 0.01;
+// A hundred years: more stability means nothing for a learner, and a bound keeps the stored
+// value finite however many "easy" grades come.
+constexpr double kMaxStability = 36500;
 constexpr std::int64_t kDay = 86400;
 
 double clampD(double d) {
@@ -78,7 +81,10 @@ double Fsrs::shortTermStability(double s, Grade grade) const {
 
 int Fsrs::intervalDays(double s) const {
     const double ivl = s / kFactor * (std::pow(desiredRetention, 1 / kDecay) - 1);
-    return std::clamp(static_cast<int>(std::lround(ivl)), 1, maximumIntervalDays);
+    // Clamped while still a real number: converting one past the range of int is undefined
+    // (it came out as a day, then as a century, then as a day again). NaN takes the shortest.
+    if (!(ivl >= 1)) return 1;
+    return static_cast<int>(std::lround(std::min(ivl, static_cast<double>(maximumIntervalDays))));
 }
 
 CardMemory Fsrs::review(const CardMemory &card, Grade grade, std::int64_t now) const {
@@ -100,7 +106,8 @@ CardMemory Fsrs::review(const CardMemory &card, Grade grade, std::int64_t now) c
         }
         next.difficulty = nextDifficulty(card.difficulty, grade);
     }
-    next.stability = std::max(next.stability, kMinStability);
+    next.stability =
+        next.stability >= kMinStability ? std::min(next.stability, kMaxStability) : kMinStability;
 
     if (grade == Grade::Again) {
         if (card.state == CardState::Review) ++next.lapses;

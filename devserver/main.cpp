@@ -4,11 +4,14 @@
 #include "totp.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace orvi::devserver;
@@ -169,15 +172,18 @@ bool isLoopback(const std::string &host) {
 Config makeConfig(const Args &a, const char *argv0) {
     if (a.data.empty()) usageError("--data DIR is required");
     Config cfg;
-    cfg.dataDir = std::filesystem::absolute(a.data);
+    cfg.dataDir = std::filesystem::absolute(a.data).lexically_normal();
+    if (!cfg.dataDir.has_filename()) cfg.dataDir = cfg.dataDir.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(cfg.dataDir, ec);
-    if (ec) {
+    std::filesystem::create_directories(cfg.dataDir.parent_path(), ec);
+    // Only a folder made here is made private: an existing one keeps the mode its owner chose.
+    if (::mkdir(cfg.dataDir.c_str(), 0700) == 0) {
+        ::chmod(cfg.dataDir.c_str(), 0700); // whatever the umask
+    } else if (const int err = errno; err != EEXIST || !std::filesystem::is_directory(cfg.dataDir, ec)) {
         std::fprintf(stderr, "orvi-devserver: cannot create %s: %s\n", cfg.dataDir.c_str(),
-                     ec.message().c_str());
+                     std::strerror(err == EEXIST ? ENOTDIR : err));
         std::exit(1);
     }
-    std::filesystem::permissions(cfg.dataDir, std::filesystem::perms::owner_all, ec);
     cfg.wordnetDir = a.wordnet;
     cfg.logRequests = a.logRequests;
     cfg.attemptLimits = a.attemptLimits;

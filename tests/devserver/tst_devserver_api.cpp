@@ -94,6 +94,10 @@ private slots:
     void audioRangesAreBounded_data();
     void audioRangesAreBounded();
     void requestLogEscapesControlCharacters();
+    void fortyEasyReviewsStayWithinACentury();
+    void concurrentStartsShareOneSchemaAndKey();
+    void dataFolderModeIsSetOnlyWhenCreated_data();
+    void dataFolderModeIsSetOnlyWhenCreated();
     void demoSeedIsIdempotent();
     void stopsCleanlyOnSignals_data();
     void stopsCleanlyOnSignals();
@@ -972,6 +976,79 @@ void TestDevserverApi::requestLogEscapesControlCharacters() {
     }
     for (const QString &l : lines)
         QVERIFY2(!l.startsWith("GET /v1/forged"), qPrintable(l));
+}
+
+void TestDevserverApi::fortyEasyReviewsStayWithinACentury() {
+    const std::string token = signUp(*m_server, "easy@orvi.test");
+    const Reply saved = m_server->call("POST", "/vocab", Json{{"term", "effortless"}}, token);
+    QCOMPARE(saved.status, 201);
+    const std::string card =
+        m_server->call("GET", "/srs/due?limit=500", std::nullopt, token).json["cards"].back()["id"];
+    constexpr std::int64_t day = 86400, century = 36500 * day;
+    std::int64_t previous = 0;
+    for (int review = 1; review <= 40; ++review) {
+        const Reply r = m_server->call("POST", "/srs/" + card + "/review", Json{{"grade", "easy"}}, token);
+        QCOMPARE(r.status, 200);
+        const std::int64_t due = epochOf(r.json["card"]["due"]);
+        QVERIFY2(
+            due >= previous && due >= kNowEpoch + day && due <= kNowEpoch + century,
+            qPrintable(
+                QString("review %1 due %2").arg(review).arg(QString::fromStdString(r.json["card"]["due"]))));
+        QVERIFY(r.json["card"]["stability"].is_number()); // not an overflowed null
+        previous = due;
+    }
+    QCOMPARE(previous, kNowEpoch + century);
+}
+
+void TestDevserverApi::concurrentStartsShareOneSchemaAndKey() {
+    // Processes started together on a fresh folder each create the schema and the key unless
+    // they take turns; the one that loses must use the key on disk.
+    for (int round = 0; round < 5; ++round) {
+        const QString dir = m_dir.path() + "/race-" + QString::number(round);
+        std::vector<std::unique_ptr<DevServerProcess>> servers;
+        for (int i = 0; i < 3; ++i) {
+            servers.push_back(std::make_unique<DevServerProcess>(dir));
+            QVERIFY(servers.back()->launch(kNow, {"--wordnet", m_dir.path() + "/no-wordnet"}));
+        }
+        for (auto &s : servers)
+            QVERIFY2(s->waitUntilListening(), qPrintable(s->stderrText()));
+        const std::string token = signUp(*servers[0], "race@orvi.test");
+        QVERIFY(!token.empty());
+        std::set<std::string> signatures;
+        for (auto &s : servers) {
+            const Reply r = s->call("GET", "/dictionary/lookup?word=book", std::nullopt, token);
+            const std::string link = r.json["entry"]["audioUs"];
+            signatures.insert(link.substr(link.find("sig=")));
+        }
+        QCOMPARE(signatures.size(), size_t(1));
+        QCOMPARE(QDir(dir).entryList({"data.key*"}, QDir::Files), QStringList{"data.key"});
+    }
+}
+
+void TestDevserverApi::dataFolderModeIsSetOnlyWhenCreated_data() {
+    QTest::addColumn<int>("existingMode"); // -1: the folder does not exist yet
+    QTest::addColumn<int>("expected");
+    QTest::newRow("created") << -1 << 0700;
+    QTest::newRow("existing, shared with the group") << 0750 << 0750;
+    QTest::newRow("existing, readable by all") << 0755 << 0755;
+}
+
+void TestDevserverApi::dataFolderModeIsSetOnlyWhenCreated() {
+    QFETCH(int, existingMode);
+    QFETCH(int, expected);
+    const std::filesystem::path dir =
+        (m_dir.path() + "/mode-" + QString::number(existingMode)).toStdString() + "/data";
+    if (existingMode >= 0) {
+        std::filesystem::create_directories(dir);
+        std::filesystem::permissions(dir, static_cast<std::filesystem::perms>(existingMode));
+    }
+    int exit = -1;
+    DevServerProcess s(QString::fromStdString(dir.string()));
+    s.runCommand({"pair-code"}, &exit);
+    QCOMPARE(exit, 0);
+    const auto mode =
+        static_cast<int>(std::filesystem::status(dir).permissions() & std::filesystem::perms::all);
+    QCOMPARE(mode, expected);
 }
 
 void TestDevserverApi::demoSeedIsIdempotent() {

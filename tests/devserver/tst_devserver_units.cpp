@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <set>
 
 using namespace orvi::devserver;
@@ -21,6 +22,8 @@ private slots:
     void totpWindowIsOneStepEachSide();
     void fsrsFollowsReferenceImplementation();
     void forgottenCardReturnsWithinTenMinutes();
+    void intervalIsClampedBeforeConversion_data();
+    void intervalIsClampedBeforeConversion();
     void glossaryFileIsWellFormed();
 };
 
@@ -107,6 +110,24 @@ void TestDevserverUnits::forgottenCardReturnsWithinTenMinutes() {
         const CardMemory passed = fsrs.review(card, Grade::Good, t);
         QVERIFY(passed.due >= t + 86400);
     }
+}
+
+void TestDevserverUnits::intervalIsClampedBeforeConversion_data() {
+    QTest::addColumn<double>("stability");
+    QTest::addColumn<int>("days");
+    QTest::newRow("ordinary") << 10.0 << 10;
+    QTest::newRow("just past a century") << 36600.0 << 36500;
+    QTest::newRow("past the range of int") << 3e9 << 36500;
+    QTest::newRow("huge") << 1e300 << 36500;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 36500;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 1;
+    QTest::newRow("tiny") << 0.01 << 1;
+}
+
+void TestDevserverUnits::intervalIsClampedBeforeConversion() {
+    QFETCH(double, stability);
+    QFETCH(int, days);
+    QCOMPARE(Fsrs().intervalDays(stability), days);
 }
 
 void TestDevserverUnits::glossaryFileIsWellFormed() {
