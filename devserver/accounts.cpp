@@ -62,10 +62,11 @@ std::optional<std::int64_t> App::userByEmail(Connection &c, const std::string &e
 
 Json App::signInAnswer(Connection &c, std::int64_t userId) {
     const std::string token = newAccessToken();
-    c.prepare("INSERT INTO tokens(hash, user_id, created_at) VALUES (?, ?, ?)")
+    c.prepare("INSERT INTO tokens(hash, user_id, created_at, last_used_at) VALUES (?, ?, ?, ?)")
         .bindBlob(1, tokenDigest(token))
         .bind(2, userId)
         .bind(3, m_cfg.clock.now())
+        .bind(4, m_cfg.clock.now())
         .run();
     auto st = c.prepare("SELECT email, totp_secret IS NOT NULL FROM users WHERE id = ?");
     st.bind(1, userId);

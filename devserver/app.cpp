@@ -11,6 +11,9 @@ namespace {
 
 // Learners' requests are small; the cap leaves room for a screenshot sent for OCR.
 constexpr size_t kMaxBody = 8 * 1024 * 1024;
+// A token nobody used for this long is gone.
+constexpr std::int64_t kTokenIdleLimit = 30 * 86400;
+constexpr std::int64_t kTokenTouchInterval = 3600;
 // Chunk-size lines on top of the body itself.
 constexpr size_t kChunkFraming = 64 * 1024;
 // Clients send about ten; a browser about twenty.
@@ -107,7 +110,13 @@ App::App(Config cfg)
       m_key(DataKey::loadOrCreate(m_cfg.dataDir / "data.key")), m_glossary(Glossary::embedded()),
       m_hashSlots(m_cfg.hashSlots, m_cfg.hashWait) {
     m_db.migrate();
-    attempts::purge(*m_db.acquire(), m_cfg.attemptLimits, m_cfg.clock.now());
+    {
+        auto lease = m_db.acquire();
+        attempts::purge(*lease, m_cfg.attemptLimits, m_cfg.clock.now());
+        lease->prepare("DELETE FROM tokens WHERE last_used_at <= ?")
+            .bind(1, m_cfg.clock.now() - kTokenIdleLimit)
+            .run();
+    }
     if (!m_cfg.languageData) return;
     m_wordnet = WordNet::open(m_cfg.wordnetDir);
     m_phonemizer = Phonemizer::open();
@@ -137,11 +146,28 @@ httplib::Server::Handler App::authed(Authed f) {
 std::optional<std::int64_t> App::authenticate(const httplib::Request &req) {
     const auto token = bearerToken(req);
     if (!token) return std::nullopt;
+    const std::string digest = tokenDigest(*token);
+    const std::int64_t now = m_cfg.clock.now();
     auto lease = m_db.acquire();
-    auto st = lease->prepare("SELECT user_id FROM tokens WHERE hash = ?");
-    st.bindBlob(1, tokenDigest(*token));
-    if (!st.step()) return std::nullopt;
-    return st.int64(0);
+    std::int64_t user = 0, lastUsed = 0;
+    {
+        auto st = lease->prepare("SELECT user_id, last_used_at FROM tokens WHERE hash = ?");
+        st.bindBlob(1, digest);
+        if (!st.step()) return std::nullopt;
+        user = st.int64(0);
+        lastUsed = st.int64(1);
+    }
+    if (now - lastUsed >= kTokenIdleLimit) {
+        lease->prepare("DELETE FROM tokens WHERE hash = ?").bindBlob(1, digest).run();
+        return std::nullopt;
+    }
+    // Use is noted to the hour, so that most requests stay free of writes.
+    if (now - lastUsed >= kTokenTouchInterval)
+        lease->prepare("UPDATE tokens SET last_used_at = ? WHERE hash = ?")
+            .bind(1, now)
+            .bindBlob(2, digest)
+            .run();
+    return user;
 }
 
 void App::install(httplib::Server &svr) {

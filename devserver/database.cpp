@@ -1,8 +1,12 @@
 #include "database.h"
 
+#include "text_fold.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace orvi::devserver {
 
@@ -108,7 +112,28 @@ CREATE TABLE attempts(
 CREATE INDEX attempts_by_subject ON attempts(kind, subject, at);
 CREATE INDEX attempts_by_time ON attempts(at);
 )sql",
+    R"sql(
+-- Tokens end after 30 days without use.
+ALTER TABLE tokens ADD COLUMN last_used_at INTEGER NOT NULL DEFAULT 0;
+UPDATE tokens SET last_used_at = created_at;
+CREATE INDEX tokens_by_use ON tokens(last_used_at);
+-- Words are deduped with Unicode case folding now. A word whose new key another word of the
+-- same learner already has keeps its old key: both stay, as they were.
+UPDATE OR IGNORE vocab SET term_key = orvi_term_key(term);
+)sql",
 };
+
+// orvi_term_key(text): the dedupe key of a saved word, for migrations.
+void termKeyFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    if (!text) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const std::string key =
+        termKey(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+    sqlite3_result_text(ctx, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
 
 } // namespace
 
@@ -203,7 +228,21 @@ Connection::Connection(const std::string &path) {
         throw DbError("open " + path + ": " + msg);
     }
     sqlite3_busy_timeout(m_db, 10000);
-    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    sqlite3_create_function_v2(m_db, "orvi_term_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               termKeyFunction, nullptr, nullptr, nullptr);
+    // Turning WAL on for a new file needs a moment alone with it; a second process starting
+    // at the same time is told "locked" at once, without the busy timeout.
+    for (int attempt = 0;; ++attempt) {
+        const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) break;
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || attempt == 1000) {
+            const std::string msg = sqlite3_errmsg(m_db);
+            sqlite3_close(m_db);
+            throw DbError("open " + path + ": " + msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    exec("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
 }
 
 Connection::~Connection() {

@@ -101,7 +101,9 @@ Json App::dictionaryEntry(const std::string &word, bool rich) {
 
     Json entry = {{"word", word}, {"lemma", lemma}};
     if (auto ipa = ipaFor(word)) entry["ipa"] = *ipa;
-    if (isSpeakable(word)) entry["audioUs"] = audioLink(asciiLower(word));
+    // The link names the word as looked up, normalised: "Book." and "book" are one clip.
+    if (const std::string spoken = Glossary::normalize(word); isSpeakable(spoken))
+        entry["audioUs"] = audioLink(spoken);
     entry["senses"] = std::move(senses);
     if (rich) entry["senseGroups"] = std::move(groups);
     return entry;
@@ -116,7 +118,8 @@ std::string App::firstMeaningOf(const std::string &word) const {
 void App::serveAudio(const httplib::Request &req, httplib::Response &res) {
     const std::string word = req.matches[1].str();
     if (!m_key.verify("audio:us:" + word, req.get_param_value("sig"))) throw HttpError(401, "unauthorized");
-    if (!isSpeakable(word)) throw HttpError(404, "not_found");
+    // Links are only ever made for normalised words; each clip is made and kept once.
+    if (!isSpeakable(word) || Glossary::normalize(word) != word) throw HttpError(404, "not_found");
     const auto dir = m_cfg.dataDir / "audio" / "us";
     const auto file = dir / (toHex(tokenDigest(word)).substr(0, 32) + ".wav");
     {

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -126,7 +128,7 @@ bool synthesizeWav(std::string_view text, const std::filesystem::path &out) {
 }
 
 bool synthesizeInChild(const std::filesystem::path &exe, std::string_view text,
-                       const std::filesystem::path &out) {
+                       const std::filesystem::path &out, std::chrono::milliseconds deadline) {
     static std::atomic<unsigned> serial{0};
     const std::filesystem::path tmp =
         out.string() + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
@@ -135,20 +137,50 @@ bool synthesizeInChild(const std::filesystem::path &exe, std::string_view text,
     char *argv[] = {a0.data(), a1.data(), a2.data(), tmpStr.data(), a4.data(), textStr.data(), nullptr};
 
     // The service blocks SIGINT/SIGTERM for its signal thread; the child must not inherit that.
+    // Its own process group lets a late child be killed whole.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    // Learners' sockets, the listening socket and the database stay with the service: a child
+    // holding a client's connection would keep it open after the service closed it.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exeStr.c_str(), nullptr, &attr, argv, environ);
+    const int rc = posix_spawn(&pid, exeStr.c_str(), &files, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) return false;
+
+    const auto end = std::chrono::steady_clock::now() + deadline;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool exited = false;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            exited = true;
+            break;
+        }
+        if (done < 0 && errno != EINTR) break;
+        if (std::chrono::steady_clock::now() >= end) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
     std::error_code ec;
+    if (!exited) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::filesystem::remove(tmp, ec);
         return false;

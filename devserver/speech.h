@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -33,9 +34,11 @@ private:
 bool synthesizeWav(std::string_view text, const std::filesystem::path &out);
 
 // Runs `exe speak --out <tmp> -- <text>` and moves the result to `out`. Blocks the calling
-// request only.
+// request only, for at most `deadline`: a child still running then is killed. The child gets
+// no descriptor of the service beyond standard error (stdin and stdout are /dev/null).
 bool synthesizeInChild(const std::filesystem::path &exe, std::string_view text,
-                       const std::filesystem::path &out);
+                       const std::filesystem::path &out,
+                       std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
 // Only short, plain English is sent to the synthesiser.
 bool isSpeakable(std::string_view text);

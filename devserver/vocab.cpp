@@ -1,4 +1,5 @@
 #include "app.h"
+#include "text_fold.h"
 
 namespace orvi::devserver {
 
@@ -8,22 +9,6 @@ constexpr size_t kMaxTerm = 200;
 
 bool validSourceType(const std::string &s) {
     return s == "ocr" || s == "clipboard" || s == "manual";
-}
-
-// The dedupe key: "Apple", " apple " and "APPLE" are one word.
-std::string termKey(const std::string &term) {
-    std::string out;
-    bool space = false;
-    for (char c : asciiLower(term)) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out.push_back(' ');
-        space = false;
-        out.push_back(c);
-    }
-    return out;
 }
 
 Json itemById(Connection &c, std::int64_t id) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -87,10 +88,14 @@ private slots:
     void profileValidatesAge();
     void pairingCodesAreSingleUseAndExpire();
     void vocabDedupesAndIsolatesLearners();
+    void vocabDedupesAcrossUnicodeCase_data();
+    void vocabDedupesAcrossUnicodeCase();
+    void unusedTokensExpireAfterThirtyDays();
     void translateUsesTheGlossary_data();
     void translateUsesTheGlossary();
     void dictionaryGroupsSensesAndServesAudio();
     void schedulerAndStreakFollowTheClock();
+    void audioLinksNameTheNormalisedWord();
     void audioRangesAreBounded_data();
     void audioRangesAreBounded();
     void requestLogEscapesControlCharacters();
@@ -230,11 +235,13 @@ void TestDevserverApi::failedSignInsAreLimitedPerAccount() {
     QFETCH(bool, exists);
     DevServerProcess s(m_dir.path() + "/limits-" +
                        QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
-    const QStringList options = {"--demo", "--attempt-limits", "sign-in=3/600"};
+    QStringList options = {"--attempt-limits", "sign-in=3/600"};
+    if (secondFactor) options << "--demo";
     QVERIFY(s.start(kNow, options));
     const std::string who = email.toStdString();
     const std::string password = secondFactor ? "orvi-demo" : "secret-pass";
     if (exists && !secondFactor) QVERIFY(!signUp(s, who).empty());
+    QVERIFY(!signUp(s, "other@orvi.test").empty());
     const auto codeAt = [&](std::int64_t offset) {
         return s.runCommand({"totp", email, "--now", at(offset)}).toStdString();
     };
@@ -262,7 +269,7 @@ void TestDevserverApi::failedSignInsAreLimitedPerAccount() {
     }
     // Other accounts are untouched.
     QCOMPARE(
-        s.call("POST", "/auth/login", Json{{"email", "demo@orvi.test"}, {"password", "orvi-demo"}}).status,
+        s.call("POST", "/auth/login", Json{{"email", "other@orvi.test"}, {"password", "secret-pass"}}).status,
         200);
 
     // The window follows the service's clock, across restarts.
@@ -750,6 +757,70 @@ void TestDevserverApi::vocabDedupesAndIsolatesLearners() {
     QCOMPARE(m_server->call("GET", "/vocab", std::nullopt, b).json["items"].size(), size_t(1));
 }
 
+void TestDevserverApi::vocabDedupesAcrossUnicodeCase_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("deduped");
+    QTest::newRow("accented capital") << "école"
+                                      << "École" << true;
+    QTest::newRow("all capitals") << "Đường"
+                                  << "ĐƯỜNG" << true;
+    QTest::newRow("decomposed accent") << "café"
+                                       << "CAFE\u0301" << true;
+    QTest::newRow("sharp s") << "straße"
+                             << "STRASSE" << true;
+    QTest::newRow("spaces and case") << "Thành Phố"
+                                     << "  thành   PHỐ " << true;
+    QTest::newRow("other accent, other word") << "lúa"
+                                              << "lùa" << false;
+}
+
+void TestDevserverApi::vocabDedupesAcrossUnicodeCase() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, deduped);
+    static const std::string token = signUp(*m_server, "unicode@orvi.test");
+    const auto save = [&](const QString &term) {
+        return m_server->call("POST", "/vocab", Json{{"term", term.toStdString()}, {"meaningVi", "x"}},
+                              token);
+    };
+    const Reply a = save(first);
+    QCOMPARE(a.status, 201);
+    const Reply b = save(second);
+    QCOMPARE(b.json["deduped"], Json(deduped));
+    QCOMPARE(b.json["item"]["id"] == a.json["item"]["id"], deduped);
+}
+
+void TestDevserverApi::unusedTokensExpireAfterThirtyDays() {
+    DevServerProcess s(m_dir.path() + "/tokens");
+    constexpr std::int64_t day = 86400;
+    QVERIFY(s.start(kNow));
+    const std::string kept = signUp(s, "tokens@orvi.test");
+    const auto signIn = [&] {
+        return s.call("POST", "/auth/login", Json{{"email", "tokens@orvi.test"}, {"password", "secret-pass"}})
+            .json.value("accessToken", "");
+    };
+    const std::string idle = signIn(), edge = signIn();
+    const auto works = [&](const std::string &token) {
+        return s.call("GET", "/srs/stats", std::nullopt, token).status == 200;
+    };
+    const auto restartAt = [&](std::int64_t offset) { return s.stop() == 0 && s.start(at(offset)); };
+
+    QVERIFY(restartAt(20 * day));
+    QVERIFY(works(kept)); // its 30 days start again
+    QVERIFY(restartAt(30 * day - 1));
+    QVERIFY(works(edge));
+    QVERIFY(restartAt(30 * day));
+    QVERIFY(!works(idle));
+    QVERIFY(works(kept) && works(edge));
+    QVERIFY(restartAt(59 * day));
+    QVERIFY(works(kept));
+    QVERIFY(restartAt(89 * day));
+    QVERIFY(!works(kept) && !works(edge));
+    QVERIFY(restartAt(0)); // gone for good, whatever the clock says later
+    QVERIFY(!works(kept) && !works(idle) && !works(edge));
+}
+
 void TestDevserverApi::translateUsesTheGlossary_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("mode");
@@ -900,6 +971,26 @@ void TestDevserverApi::schedulerAndStreakFollowTheClock() {
     const std::string stranger = signUp(s, "stranger@orvi.test");
     QCOMPARE(s.call("POST", "/srs/" + cards["apple"] + "/review", Json{{"grade", "ok"}}, stranger).status,
              404);
+}
+
+void TestDevserverApi::audioLinksNameTheNormalisedWord() {
+    const std::string token = login("demo@orvi.test", "orvi-demo");
+    const QDir clips(m_server->dataDir() + "/audio/us");
+    const auto clipCount = [&] { return clips.entryList({"*.wav"}, QDir::Files).size(); };
+    const qsizetype before = clipCount();
+    std::set<std::string> links;
+    for (const char *word : {"garden", "Garden.", " GARDEN.. ", "garden!"}) {
+        const Reply r = m_server->call(
+            "GET", std::string("/dictionary/lookup?word=") + QUrl::toPercentEncoding(word).toStdString(),
+            std::nullopt, token);
+        QCOMPARE(r.status, 200);
+        const std::string link = r.json["entry"]["audioUs"];
+        links.insert(link);
+        QCOMPARE(m_server->fetch(link).status, 200);
+    }
+    QCOMPARE(links.size(), size_t(1));
+    QVERIFY2(links.begin()->find("/audio/us/garden.wav?sig=") != std::string::npos, links.begin()->c_str());
+    QCOMPARE(clipCount(), before + 1);
 }
 
 void TestDevserverApi::audioRangesAreBounded_data() {

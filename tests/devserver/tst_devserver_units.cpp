@@ -1,10 +1,18 @@
 // The two algorithms the service must get exactly right, checked against published numbers.
+#include "database.h"
 #include "fsrs.h"
 #include "glossary.h"
 #include "http_util.h"
+#include "speech.h"
+#include "text_fold.h"
 #include "totp.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <limits>
 #include <set>
@@ -25,6 +33,11 @@ private slots:
     void intervalIsClampedBeforeConversion_data();
     void intervalIsClampedBeforeConversion();
     void glossaryFileIsWellFormed();
+    void termKeysFoldUnicodeCase_data();
+    void termKeysFoldUnicodeCase();
+    void migrationRekeysWordsAndKeepsThemAll();
+    void speechChildGetsNoDescriptors();
+    void speechChildHasADeadline();
 };
 
 void TestDevserverUnits::totpMatchesRfc6238Vectors_data() {
@@ -159,6 +172,110 @@ void TestDevserverUnits::glossaryFileIsWellFormed() {
     }
     QVERIFY(Glossary::embedded().size() >= 1500);
     QCOMPARE(QString::fromStdString(Glossary::embedded().meaningFor("water", "n")), QString("nước"));
+}
+
+void TestDevserverUnits::termKeysFoldUnicodeCase_data() {
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("ASCII") << " Apple  PIE "
+                           << "apple pie";
+    QTest::newRow("Vietnamese capitals") << "ĐƯỜNG Phố"
+                                         << "đường phố";
+    QTest::newRow("decomposed") << "E\u0301cole"
+                                << "école";
+    QTest::newRow("sharp s") << "STRASSE"
+                             << "strasse";
+    QTest::newRow("sharp s, lower") << "straße"
+                                    << "strasse";
+    QTest::newRow("soft hyphen dropped") << "co\u00adoperate"
+                                         << "cooperate";
+    QTest::newRow("Greek final sigma") << "ΣΟΦΟΣ"
+                                       << "σοφοσ";
+}
+
+void TestDevserverUnits::termKeysFoldUnicodeCase() {
+    QFETCH(QString, term);
+    QFETCH(QString, key);
+    QCOMPARE(QString::fromStdString(termKey(term.toStdString())), key);
+}
+
+void TestDevserverUnits::migrationRekeysWordsAndKeepsThemAll() {
+    // Before Unicode folding, "école" and "École" could be saved as two words; the new keys
+    // would collide, and the migration must keep both.
+    QTemporaryDir dir;
+    const std::string file = (dir.path() + "/orvi.sqlite3").toStdString();
+    {
+        Database db(file);
+        db.migrate(2);
+        auto c = db.acquire();
+        c->exec("INSERT INTO users(id, email, password_hash, created_at) VALUES (1, 'a@orvi.test', 'x', 0)");
+        c->exec("INSERT INTO tokens(hash, user_id, created_at) VALUES (x'01', 1, 1700000000)");
+        c->exec("INSERT INTO vocab(user_id, term, term_key, source_type, created_at) VALUES "
+                "(1, 'école', 'école', 'manual', 0), (1, 'École', 'École', 'manual', 0), "
+                "(1, 'ĐƯỜNG', 'ĐƯỜNG', 'manual', 0)");
+    }
+    Database db(file);
+    db.migrate();
+    auto c = db.acquire();
+    auto st = c->prepare("SELECT term, term_key FROM vocab ORDER BY id");
+    QStringList rows;
+    while (st.step())
+        rows << QString::fromStdString(st.text(0) + "=" + st.text(1));
+    QCOMPARE(rows, (QStringList{"école=école", "École=École", "ĐƯỜNG=đường"}));
+    auto tokens = c->prepare("SELECT last_used_at FROM tokens");
+    QVERIFY(tokens.step());
+    QCOMPARE(tokens.int64(0), 1700000000); // counted from its issue
+}
+
+namespace {
+
+// A stand-in for the service binary in the speech child's place: `script` runs with the
+// child's arguments (speak --out FILE -- TEXT).
+QString fakeSpeaker(const QTemporaryDir &dir, const QByteArray &script) {
+    const QString path = dir.path() + "/speaker.sh";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write("#!/bin/sh\n" + script);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+void TestDevserverUnits::speechChildGetsNoDescriptors() {
+    QTemporaryDir dir;
+    // A descriptor without close-on-exec, as the library's accepted sockets are.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    QVERIFY(inherited > 2);
+    qputenv("ORVI_TEST_FD", QByteArray::number(inherited));
+    const QString speaker =
+        fakeSpeaker(dir, R"(if [ -e /proc/$$/fd/$ORVI_TEST_FD ]; then r=inherited; else r=closed; fi
+if [ -t 0 ] || ! [ -c /proc/$$/fd/0 ]; then r="$r, odd stdin"; fi
+echo "$r" > "$3"
+)");
+    const std::filesystem::path out = (dir.path() + "/clip.wav").toStdString();
+    const bool ok = synthesizeInChild(speaker.toStdString(), "book", out);
+    ::close(inherited);
+    QVERIFY(ok);
+    QFile result(QString::fromStdString(out.string()));
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    QCOMPARE(result.readAll().trimmed(), QByteArray("closed"));
+}
+
+void TestDevserverUnits::speechChildHasADeadline() {
+    QTemporaryDir dir;
+    const QString pidFile = dir.path() + "/child.pid";
+    const QString speaker = fakeSpeaker(dir, "echo $$ > " + pidFile.toUtf8() + "\nexec sleep 60\n");
+    const std::filesystem::path out = (dir.path() + "/clip.wav").toStdString();
+    QVERIFY(!synthesizeInChild(speaker.toStdString(), "book", out, std::chrono::milliseconds(300)));
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t child = f.readAll().trimmed().toInt();
+    QVERIFY(child > 0);
+    QCOMPARE(::kill(child, 0), -1); // killed and reaped, not left running
+    QVERIFY(!std::filesystem::exists(out));
+    QCOMPARE(QDir(dir.path()).entryList({"clip.wav*"}, QDir::Files), QStringList());
 }
 
 QTEST_APPLESS_MAIN(TestDevserverUnits)
