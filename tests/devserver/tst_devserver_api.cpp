@@ -984,6 +984,7 @@ void TestDevserverApi::audioLinksNameTheNormalisedWord() {
             "GET", std::string("/dictionary/lookup?word=") + QUrl::toPercentEncoding(word).toStdString(),
             std::nullopt, token);
         QCOMPARE(r.status, 200);
+        QVERIFY2(r.json["entry"].contains("audioUs"), word);
         const std::string link = r.json["entry"]["audioUs"];
         links.insert(link);
         QCOMPARE(m_server->fetch(link).status, 200);
