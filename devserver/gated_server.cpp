@@ -240,6 +240,10 @@ std::optional<std::string> rangeHeader() {
 
 GatedServer::GatedServer(ConnectionLimits limits) : m_limits(limits) {
     new_task_queue = [] { return new InlineQueue; };
+    // Only for the Keep-Alive header the library writes; the gate enforces both.
+    set_keep_alive_max_count(m_limits.keepAliveMax);
+    set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(m_limits.idleTimeout).count()));
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0) throw std::runtime_error("eventfd failed");
     m_quick = std::make_unique<httplib::ThreadPool>(static_cast<size_t>(std::max(1, m_limits.workers)));

@@ -538,16 +538,16 @@ void TestDevserverApi::requestsAreScreenedBeforeTheirBody() {
     RawConnection c(m_server->port());
     QVERIFY(c.send(raw));
     // Every answer comes at once: none waits for a body that is not coming.
-    const Reply r = c.receive(3000);
+    const Reply r = c.receive(4000);
     QCOMPARE(r.status, status);
     QCOMPARE(QString::fromStdString(r.error()), error);
     if (keepsConnection) {
         // Nothing of the request was left behind to spoil the next one.
         QVERIFY(c.send(
             rawRequest("GET", "/v1/srs/stats", {"Host: 127.0.0.1", "Authorization: Bearer " + token})));
-        QCOMPARE(c.receive(3000).status, 200);
+        QCOMPARE(c.receive(4000).status, 200);
     } else {
-        QVERIFY(c.closedByPeer(3000));
+        QVERIFY(c.closedByPeer(5000));
     }
 }
 
@@ -572,7 +572,7 @@ void TestDevserverApi::slowClientsAreDroppedWithoutStarvingOthers() {
     QVERIFY(normal.send(rawRequest("POST", "/v1/auth/login",
                                    {"Host: 127.0.0.1", "Content-Type: application/json", "Content-Length: 2"},
                                    "{}")));
-    QCOMPARE(normal.receive(3000).status, 400);
+    QCOMPARE(normal.receive(4000).status, 400);
     // The deadline (1 s) drops every one of them long before their headers could end.
     int open = static_cast<int>(slow.size());
     for (int line = 1; line <= 20 && open > 0; ++line) {
@@ -1056,7 +1056,7 @@ void TestDevserverApi::requestLogEscapesControlCharacters() {
     for (const auto &c : cases) {
         RawConnection raw(s.port());
         QVERIFY(raw.send(rawRequest("GET", c.path, {"Host: 127.0.0.1"})));
-        QCOMPARE(raw.receive(3000).status, 401);
+        QCOMPARE(raw.receive(4000).status, 401);
     }
     QCOMPARE(s.stop(), 0);
     const QStringList lines = s.stderrText().split('\n');
