@@ -207,6 +207,7 @@ private:
 };
 
 constexpr std::chrono::milliseconds kLingerTime{2000};
+constexpr std::chrono::milliseconds kNextRequestWait{2};
 
 } // namespace
 
@@ -374,34 +375,57 @@ void GatedServer::linger(std::unique_ptr<Conn> c) {
 }
 
 void GatedServer::serve(std::unique_ptr<Conn> c) {
-    RequestState state;
-    state.conn = c.get();
-    t_request = &state;
-    bool closeConnection = m_stopping || c->served + 1 >= m_limits.keepAliveMax;
-    bool connectionClosed = false;
-    bool ok = false;
-    {
-        GatedStream stream(*c, state, m_limits.writeDeadline);
-        try {
-            ok = process_request(stream, closeConnection, connectionClosed, nullptr);
-        } catch (...) {
-            ok = false;
+    for (;;) {
+        RequestState state;
+        state.conn = c.get();
+        t_request = &state;
+        bool closeConnection = m_stopping || c->served + 1 >= m_limits.keepAliveMax;
+        bool connectionClosed = false;
+        bool ok = false;
+        {
+            GatedStream stream(*c, state, m_limits.writeDeadline);
+            try {
+                ok = process_request(stream, closeConnection, connectionClosed, nullptr);
+            } catch (...) {
+                ok = false;
+            }
+        }
+        t_request = nullptr;
+        ++c->served;
+        c->range.reset();
+        c->arriving = false;
+        c->in.erase(0, c->pos);
+        c->pos = 0;
+        if (!ok) return; // a write failed: nothing more to say on this connection
+        if (closeConnection || connectionClosed || state.closeAfter || state.timedOut || state.overLimit ||
+            m_stopping) {
+            linger(std::move(c));
+            return;
+        }
+        c->since = SteadyClock::now();
+        c->deadline = c->since + m_limits.idleTimeout;
+        // A busy client sends its next request at once; serving it here saves two hand-overs.
+        // Anything slower, or only part of a request, goes back to the gate.
+        if (c->in.empty()) {
+            pollfd p{c->fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(kNextRequestWait.count())) > 0) {
+                char buf[16384];
+                const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n == 0) return; // the client closed it
+                if (n > 0) c->in.append(buf, static_cast<size_t>(n));
+            }
+        }
+        if (c->in.empty()) break;
+        c->arriving = true;
+        c->since = SteadyClock::now();
+        c->deadline = c->since + m_limits.requestDeadline;
+        const Readiness r = assess(*c);
+        if (r == Readiness::Wait) break;
+        if (r != Readiness::Quick) {
+            dispatch(std::move(c), r);
+            return;
         }
     }
-    t_request = nullptr;
-    ++c->served;
-    c->range.reset();
-    c->arriving = false;
-    c->in.erase(0, c->pos);
-    c->pos = 0;
-    if (!ok) return; // a write failed: nothing more to say on this connection
-    if (closeConnection || connectionClosed || state.closeAfter || state.timedOut || state.overLimit ||
-        m_stopping) {
-        linger(std::move(c));
-        return;
-    }
-    c->since = SteadyClock::now();
-    c->deadline = c->since + m_limits.idleTimeout;
     admit(std::move(c));
 }
 

@@ -30,14 +30,14 @@ struct Service {
     int port = 0;
 };
 
-Service startService(const std::string &dataDir) {
+Service startService(const std::string &binary, const std::string &dataDir) {
     int fds[2];
     if (pipe(fds) != 0) std::exit(1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string bin = ORVI_DEVSERVER_BIN, a1 = "--port", a2 = "0", a3 = "--data", a4 = dataDir;
+    std::string bin = binary, a1 = "--port", a2 = "0", a3 = "--data", a4 = dataDir;
     char *argv[] = {bin.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
     Service s;
     if (posix_spawn(&s.pid, bin.c_str(), &actions, nullptr, argv, environ) != 0) std::exit(1);
@@ -117,9 +117,12 @@ void print(const char *name, int connections, const Figures &f) {
 int main(int argc, char **argv) {
     size_t requests = 5000;
     int connections = 4;
+    std::string binary = ORVI_DEVSERVER_BIN; // another build, for a comparison
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--requests")
+        if (a == "--binary")
+            binary = argv[i + 1];
+        else if (a == "--requests")
             requests = std::strtoul(argv[i + 1], nullptr, 10);
         else if (a == "--connections")
             connections = std::atoi(argv[i + 1]);
@@ -129,7 +132,7 @@ int main(int argc, char **argv) {
 
     char tmpl[] = "/tmp/orvi-bench-XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    const Service svc = startService(dir);
+    const Service svc = startService(binary, dir);
     httplib::Client setup("127.0.0.1", svc.port);
     const auto reg = setup.Post("/v1/auth/register", R"({"email":"bench@orvi.test","password":"bench-pass"})",
                                 "application/json");
