@@ -309,7 +309,7 @@ GatedServer::Readiness GatedServer::assess(Conn &c) const {
 
     std::optional<size_t> length;
     bool lengthInvalid = false, bulk = false;
-    std::vector<std::pair<size_t, size_t>> rangeLines; // offsets in `data`, end exclusive of CRLF
+    std::vector<std::pair<size_t, size_t>> rangeLines; // offsets in `data`, each line with its CRLF
     size_t line = data.find("\r\n") + 2;
     while (line < end + 2) {
         const size_t eol = data.find("\r\n", line);
