@@ -115,7 +115,9 @@ int main(int argc, char *argv[]) {
     Api::setInstance(&api);
 
     // 5 and 6. Bounded waits; a late finish still registers hot keys and the tray.
-    waitAtMost(DesktopCapture::init(&api), kStartupWait);
+    DesktopCapture capture(DesktopCapture::Services{});
+    DesktopCapture::setInstance(&capture);
+    waitAtMost(capture.init(&api), kStartupWait);
     waitAtMost(platformStartupHook(), kStartupWait);
 
     // 7. The root view.
