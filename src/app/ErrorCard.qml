@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Orvi.Ui
 
 // Shown in place of a view that failed to build. Fixed colours: the theme may be what failed.
@@ -17,27 +18,32 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
-        Column {
+        ColumnLayout {
             id: column
             width: parent.width
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
+            spacing: 0
             Icon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "error_outline"; size: 40; width: 40; height: 40
+                objectName: "errorIcon"
+                Layout.alignment: Qt.AlignHCenter
+                name: "error_outline"; size: 40
+                implicitWidth: 40; implicitHeight: 40
                 color: "#B3261E"
             }
-            Item { width: 1; height: 4 }
             Text {
-                width: parent.width
+                objectName: "errorTitle"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
                 text: "Màn hình này gặp lỗi"
                 font.pixelSize: 16; font.weight: Font.Bold
                 color: "#442726"
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
             }
             Text {
                 objectName: "errorDetails"
-                width: parent.width
+                Layout.fillWidth: true
+                Layout.topMargin: 8
                 text: card.details
                 font.pixelSize: 12
                 color: "#6B5B5B"
@@ -45,7 +51,9 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
-                width: parent.width
+                objectName: "errorHint"
+                Layout.fillWidth: true
+                Layout.topMargin: 8
                 text: "Thử chuyển tab khác hoặc mở lại app. Chụp màn hình lỗi này gửi hỗ trợ giúp sửa nhanh."
                 font.pixelSize: 12
                 color: "#6B5B5B"

@@ -2,14 +2,17 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Orvi.Ui
 
-// Tonal, outlined and text buttons (the filled one is FilledButton).
+// Tonal, outlined and text buttons (the filled one is FilledButton). All take 48 of height, so
+// mixed buttons line up in a row; the text button draws its 40-high hover shape in the middle.
 Button {
     id: button
     // "tonal", "outlined" or "text"
     property string kind: "tonal"
     property string iconName
 
-    implicitHeight: kind === "text" ? 40 : 48
+    implicitHeight: 48
+    topInset: kind === "text" ? 4 : 0
+    bottomInset: topInset
     leftPadding: kind === "text" ? 12 : 24
     rightPadding: leftPadding
     hoverEnabled: true
@@ -19,20 +22,27 @@ Button {
     readonly property color ink: !enabled ? Qt.alpha(Theme.colors.onSurface, 0.38)
                                : kind === "tonal" ? Theme.colors.onSecondaryContainer : Theme.colors.primary
 
-    contentItem: Row {
-        spacing: 8
-        Icon {
-            visible: button.iconName.length > 0
-            name: button.iconName
-            size: 18; width: 18; height: 18
-            anchors.verticalCenter: parent.verticalCenter
-            color: button.ink
-        }
-        Text {
-            text: button.text
-            font: button.font
-            color: button.ink
-            anchors.verticalCenter: parent.verticalCenter
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+            Icon {
+                visible: button.iconName.length > 0
+                name: button.iconName
+                size: 18; width: 18; height: 18
+                anchors.verticalCenter: parent.verticalCenter
+                color: button.ink
+            }
+            Text {
+                objectName: "label"
+                text: button.text
+                font: button.font
+                color: button.ink
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
     background: Rectangle {

@@ -8,8 +8,7 @@ AppCard {
     property string title
     property bool expanded: false
     default property alias details: detailsBody.data
-    tappable: false
-    implicitHeight: header.height + (expanded ? detailsBody.childrenRect.height + 12 : 0) + 2 * inset
+    implicitHeight: header.height + (expanded ? detailsBody.childrenRect.height + 12 : 0) + 2 * verticalInset
     Behavior on implicitHeight { enabled: Theme.reduced(Theme.fast) > 0; NumberAnimation { duration: Theme.reduced(Theme.fast); easing.type: Easing.OutCubic } }
     clip: true
 

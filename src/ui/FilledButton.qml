@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Orvi.Ui
 
-// The filled button; while busy it shows a small spinner and takes no presses.
+// The filled button; while busy it shows only a small white spinner and takes no presses.
 Button {
     id: button
     property bool busy: false
@@ -29,35 +29,20 @@ Button {
                 color: Theme.colors.onPrimary
             }
             Text {
+                objectName: "label"
                 text: button.text
                 font: button.font
                 color: Theme.colors.onPrimary
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
-        BusyIndicator {
+        Spinner {
             objectName: "busySpinner"
             anchors.centerIn: parent
             visible: button.busy
-            running: visible
-            width: 22; height: 22
-            contentItem: Item {
-                implicitWidth: 22; implicitHeight: 22
-                Rectangle {
-                    anchors.fill: parent
-                    radius: width / 2
-                    color: "transparent"
-                    border.width: 2.5
-                    border.color: Qt.rgba(1, 1, 1, 0.35)
-                }
-                Rectangle { // the moving head of the ring
-                    width: 6; height: 6; radius: 3
-                    color: "white"
-                    x: (parent.width - width) / 2
-                    y: 0
-                }
-                RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: button.busy }
-            }
+            width: 20; height: 20
+            stroke: 2.5
+            color: "white"
         }
     }
     background: Rectangle {

@@ -14,30 +14,39 @@ Button {
     Layout.preferredWidth: 1
     Layout.leftMargin: 4
     Layout.rightMargin: 4
-    implicitHeight: Math.max(56, contentItem.implicitHeight + 24)
+    implicitHeight: Math.max(56, column.implicitHeight + topPadding + bottomPadding)
     topPadding: 12; bottomPadding: 12
     hoverEnabled: true
     Accessible.name: hint.length > 0 ? label + ", " + hint : label
 
-    contentItem: Column {
-        spacing: 2
-        Text {
+    // The label, or the label over its hint, in the middle of the button.
+    contentItem: Item {
+        implicitWidth: column.implicitWidth
+        implicitHeight: column.implicitHeight
+        Column {
+            id: column
+            anchors.centerIn: parent
             width: parent.width
-            text: grade.label
-            font.family: Theme.fontFamily; font.pixelSize: Math.round(14 * Theme.textScale); font.weight: Font.Bold
-            color: grade.tone
-            horizontalAlignment: Text.AlignHCenter
-            Accessible.ignored: true
-        }
-        Text {
-            objectName: "hintText"
-            width: parent.width
-            visible: grade.hint.length > 0
-            text: grade.hint
-            font.family: Theme.fontFamily; font.pixelSize: Math.round(10 * Theme.textScale)
-            color: grade.tone
-            horizontalAlignment: Text.AlignHCenter
-            Accessible.ignored: true
+            spacing: 2
+            Text {
+                objectName: "labelText"
+                width: parent.width
+                text: grade.label
+                font.family: Theme.fontFamily; font.pixelSize: Math.round(14 * Theme.textScale); font.weight: Font.Bold
+                color: grade.tone
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.ignored: true
+            }
+            Text {
+                objectName: "hintText"
+                width: parent.width
+                visible: grade.hint.length > 0
+                text: grade.hint
+                font.family: Theme.fontFamily; font.pixelSize: Math.round(10 * Theme.textScale)
+                color: grade.tone
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.ignored: true
+            }
         }
     }
     background: Rectangle {

@@ -20,7 +20,7 @@ Item {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 20; rightMargin: 20; topMargin: 24 + header.topInset }
         spacing: 4
-        Text { width: parent.width; text: header.title; font: Theme.type.headlineMedium; color: Theme.zq.onHero; wrapMode: Text.WordWrap }
-        Text { width: parent.width; text: header.subtitle; visible: text.length > 0; font: Theme.type.bodyMedium; color: Theme.zq.onHeroMuted; wrapMode: Text.WordWrap }
+        Text { objectName: "headerTitle"; width: parent.width; text: header.title; font: Theme.type.headlineMedium; color: Theme.zq.onHero; wrapMode: Text.WordWrap }
+        ReadingText { objectName: "headerSubtitle"; width: parent.width; text: header.subtitle; visible: text.length > 0; color: Theme.zq.onHeroMuted }
     }
 }

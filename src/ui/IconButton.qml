@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Orvi.Ui
 
-// A round icon-only button, standard or tonal; its accessible name is required.
+// A round icon-only button, standard or tonal; its accessible name is required. It takes 48 of
+// room like the other buttons and draws a 40 circle in the middle.
 AbstractButton {
     id: button
     property string iconName
@@ -10,8 +11,10 @@ AbstractButton {
     property color iconColor: tonal ? Theme.colors.onSecondaryContainer : Theme.colors.onSurfaceVariant
     property string tip
 
-    implicitWidth: 40
-    implicitHeight: 40
+    implicitWidth: 48
+    implicitHeight: 48
+    padding: 0
+    topInset: 4; bottomInset: 4; leftInset: 4; rightInset: 4
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button

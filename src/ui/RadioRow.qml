@@ -30,7 +30,7 @@ RadioButton {
         id: column
         spacing: 2
         Text { text: row.text; font: Theme.type.bodyLarge; color: Theme.colors.onSurface; opacity: row.enabled ? 1 : 0.38; width: parent.width; elide: Text.ElideRight }
-        Text { visible: row.subtitle.length > 0; text: row.subtitle; font: Theme.type.bodyMedium; color: Theme.colors.onSurfaceVariant; width: parent.width; wrapMode: Text.WordWrap }
+        ReadingText { visible: row.subtitle.length > 0; text: row.subtitle; width: parent.width }
     }
     background: Rectangle {
         radius: 14

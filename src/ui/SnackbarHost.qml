@@ -25,14 +25,12 @@ Item {
         color: Theme.colors.inverseSurface
         Accessible.role: Accessible.AlertMessage
         Accessible.name: host.text
-        Text {
+        ReadingText {
             id: label
             anchors.centerIn: parent
             width: Math.min(implicitWidth, host.width - 64)
             text: host.text
-            font: Theme.type.bodyMedium
             color: Theme.colors.inverseOnSurface
-            wrapMode: Text.WordWrap
         }
     }
     Timer { id: timer }

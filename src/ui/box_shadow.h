@@ -8,7 +8,8 @@
 namespace orvi {
 
 // A soft shadow behind a rounded box, drawn without shaders so the software renderer shows it.
-// Size it as the box grown by the blur on every side (anchors.margins: -blur).
+// The blur radius is a Gaussian's 2σ, as design tools and CSS mean it. The item must hold the
+// whole fall-off: fill the box and grow by `extent` on every side (anchors.margins: -extent).
 class BoxShadow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -16,6 +17,7 @@ class BoxShadow : public QQuickPaintedItem {
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY shadowChanged)
     Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY shadowChanged)
     Q_PROPERTY(qreal offsetY READ offsetY WRITE setOffsetY NOTIFY shadowChanged)
+    Q_PROPERTY(qreal extent READ extent NOTIFY shadowChanged)
 public:
     explicit BoxShadow(QQuickItem *parent = nullptr);
     QColor color() const { return m_color; }
@@ -26,19 +28,27 @@ public:
     void setBlur(qreal b);
     qreal offsetY() const { return m_offsetY; }
     void setOffsetY(qreal y);
+    // How far the shadow reaches beyond the box: three σ of fall-off plus the offset.
+    qreal extent() const;
     void paint(QPainter *painter) override;
 
 signals:
     void shadowChanged();
 
 private:
+    void renderMask(const QSize &size);
+
     QColor m_color = Qt::transparent;
     qreal m_radius = 18;
     qreal m_blur = 24;
     qreal m_offsetY = 6;
-    QImage m_cache;
-    QSize m_cacheSize;
-    QColor m_cacheColor;
+
+    // The blurred coverage is kept per geometry; only the tint is redone when the colour moves.
+    std::vector<float> m_mask;
+    QSize m_maskSize;
+    qreal m_maskRadius = -1, m_maskBlur = -1, m_maskOffset = 0;
+    QImage m_tinted;
+    QColor m_tintColor;
 };
 
 } // namespace orvi

@@ -18,13 +18,15 @@ struct TypeRole {
     double letterSpacing;
 };
 
-// Base sizes of the type scale; the eight brand roles override size and weight.
+// The base type scale; the eight brand roles (displaySmall, headlineMedium, titleLarge, titleMedium,
+// bodyLarge, bodyMedium, labelLarge, labelSmall) replace size, weight and spacing as a whole, so
+// they keep no base letter spacing of their own.
 constexpr TypeRole kType[] = {
     {"displayLarge", 57, 400, -0.25}, {"displayMedium", 45, 400, 0},  {"displaySmall", 32, 800, -0.5},
     {"headlineLarge", 32, 400, 0},    {"headlineMedium", 26, 700, 0}, {"headlineSmall", 24, 400, 0},
-    {"titleLarge", 20, 700, 0},       {"titleMedium", 16, 600, 0.15}, {"titleSmall", 14, 500, 0.1},
-    {"bodyLarge", 16, 400, 0.5},      {"bodyMedium", 14, 400, 0.25},  {"bodySmall", 12, 400, 0.4},
-    {"labelLarge", 14, 600, 0.1},     {"labelMedium", 12, 500, 0.5},  {"labelSmall", 11, 500, 0.3},
+    {"titleLarge", 20, 700, 0},       {"titleMedium", 16, 600, 0},    {"titleSmall", 14, 500, 0.1},
+    {"bodyLarge", 16, 400, 0},        {"bodyMedium", 14, 400, 0},     {"bodySmall", 12, 400, 0.4},
+    {"labelLarge", 14, 600, 0},       {"labelMedium", 12, 500, 0.5},  {"labelSmall", 11, 500, 0.3},
 };
 
 } // namespace
