@@ -1,6 +1,7 @@
 #include "login_view_state.h"
 #include "root_shell_state.h"
 #include "task_helpers.h"
+#include "theme.h"
 #include "view_fixture.h"
 
 #include <QSignalSpy>
@@ -43,6 +44,8 @@ struct Form : ApiFixture {
 class TestLoginView : public QObject {
     Q_OBJECT
 private slots:
+    void init() { Theme::instance()->setDark(false, false); }
+
     void clientSideChecks_data() {
         QTest::addColumn<bool>("isRegister");
         QTest::addColumn<QString>("email");
@@ -191,8 +194,10 @@ private slots:
         f.state->setPassword("secret");
         f.state->submit();
         QVERIFY(f.state->busy());
-        QVERIFY(f.submit());
+        QTRY_COMPARE(f.server.requests().size(), 1);
+        QVERIFY(f.submit()); // a second press while busy sends nothing
         QCOMPARE(f.state->error(), kRetry);
+        QCOMPARE(f.server.requests().size(), 1);
 
         MemorySecureStore secure;
         MemoryPreferences prefs;
@@ -213,9 +218,8 @@ private slots:
         QVERIFY(f.show("qrc:/qt/qml/Orvi/App/RootShell.qml", 900, 760));
         QTRY_VERIFY(f.find("emailField"));
         QVERIFY(!f.find("codeField")->isVisible());
-        f.shoot("login");
-
-        f.find("emailField")->forceActiveFocus();
+        // The learner types at once: the email field has the focus when the view appears.
+        QTRY_VERIFY(f.find("emailField")->hasActiveFocus());
         typeText(f.window, " an@orvi.vn");
         QTest::keyClick(&f.window, Qt::Key_Tab);
         QTRY_VERIFY(f.find("passwordField")->hasActiveFocus());
@@ -226,6 +230,119 @@ private slots:
         QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("tok-9"));
         const Json body = Json::parse(f.server.requests().last().body.toStdString());
         QVERIFY(body == (Json{{"email", "an@orvi.vn"}, {"password", "secret"}}));
+    }
+
+    // While a request runs: every field and the selector are disabled, the button shows only the
+    // spinner, and Enter sends nothing more. Enter in the code field is what sent it.
+    void realViewWhileBusy() {
+        ViewFixture f;
+        f.server.onJson("POST", "/auth/login", 401, R"({"error":"2fa_required"})");
+        QVERIFY(f.show("qrc:/qt/qml/Orvi/App/RootShell.qml", 900, 760));
+        QTRY_VERIFY(f.find("emailField"));
+        QTRY_VERIFY(f.find("emailField")->hasActiveFocus());
+        typeText(f.window, "an@orvi.vn");
+        QTest::keyClick(&f.window, Qt::Key_Tab);
+        typeText(f.window, "secret");
+        QTest::keyClick(&f.window, Qt::Key_Return);
+        QTRY_VERIFY(f.find("codeField")->hasActiveFocus());
+
+        FakeServer::Reply slow;
+        slow.status = 401;
+        slow.body = R"({"error":"invalid_2fa"})";
+        slow.delayMs = 600;
+        f.server.on("POST", "/auth/login", slow);
+        typeText(f.window, "123456");
+        QTest::keyClick(&f.window, Qt::Key_Return);
+        QTRY_COMPARE(f.server.requests().size(), 2);
+        const Json body = Json::parse(f.server.requests().last().body.toStdString());
+        QVERIFY(body["code"] == Json("123456"));
+
+        auto *button = f.find("submitButton");
+        for (const char *name : {"modeSelector", "emailField", "passwordField", "codeField", "submitButton"})
+            QVERIFY2(!f.find(name)->isEnabled(), name);
+        QVERIFY(!ViewFixture::findIn<QQuickItem>(button, "label")->isVisible());
+        QVERIFY(ViewFixture::findIn<QQuickItem>(button, "busySpinner")->isVisible());
+        f.shoot("login_busy");
+        QTest::keyClick(&f.window, Qt::Key_Return);
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+
+        QTRY_COMPARE(f.find("errorLine")->property("text").toString(), QStringLiteral("Mã 2FA không đúng."));
+        QCOMPARE(f.server.requests().size(), 2);
+        for (const char *name : {"modeSelector", "emailField", "passwordField", "codeField", "submitButton"})
+            QVERIFY2(f.find(name)->isEnabled(), name);
+        QVERIFY(ViewFixture::findIn<QQuickItem>(button, "label")->isVisible());
+        QVERIFY(!ViewFixture::findIn<QQuickItem>(button, "busySpinner")->isVisible());
+    }
+
+    // The fields stay where the learner looks when the error line or the code field appears.
+    void fieldsStayStill_data() {
+        QTest::addColumn<int>("height");
+        QTest::newRow("tall window") << 900;
+        QTest::newRow("short window") << 520;
+    }
+    void fieldsStayStill() {
+        QFETCH(int, height);
+        ViewFixture f;
+        f.server.onJson("POST", "/auth/login", 401, R"({"error":"2fa_required"})");
+        QVERIFY(f.show("qrc:/qt/qml/Orvi/App/RootShell.qml", 900, height));
+        QTRY_VERIFY(f.find("emailField"));
+        auto *email = f.find("emailField");
+        auto *button = f.find("submitButton");
+        const QPointF idle = email->mapToScene(QPointF(0, 0));
+        const QPointF idleButton = button->mapToScene(QPointF(0, 0));
+
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, button->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(f.find("errorLine")->isVisible()); // "Nhập email và mật khẩu."
+        QCOMPARE(email->mapToScene(QPointF(0, 0)), idle);
+        QCOMPARE(button->mapToScene(QPointF(0, 0)), idleButton);
+
+        email->forceActiveFocus(); // the click gave the focus to the button
+        typeText(f.window, "an@orvi.vn");
+        QTest::keyClick(&f.window, Qt::Key_Tab);
+        typeText(f.window, "secret");
+        QTest::keyClick(&f.window, Qt::Key_Return);
+        QTRY_VERIFY(f.find("codeField")->isVisible());
+        QTRY_VERIFY(email->isEnabled());
+        QCOMPARE(email->mapToScene(QPointF(0, 0)), idle);
+        // In a short window the page scrolls down to the end of the card.
+        auto *scroller = f.find("scroller");
+        auto *error = f.find("errorLine");
+        const QPointF end = error->mapToItem(scroller->property("contentItem").value<QQuickItem *>(),
+                                             QPointF(0, error->height()));
+        QVERIFY(end.y() + 24 <= scroller->property("contentHeight").toReal());
+    }
+
+    // The sign-in view light and dark, compact and wide, for looking at.
+    void looks_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light compact") << false << 420;
+        QTest::newRow("light wide") << false << 1100;
+        QTest::newRow("dark compact") << true << 420;
+        QTest::newRow("dark wide") << true << 1100;
+    }
+    void looks() {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        Theme::instance()->setDark(dark, false);
+        ViewFixture f;
+        f.server.onJson("POST", "/auth/login", 401, R"({"error":"2fa_required"})");
+        QVERIFY(f.show("qrc:/qt/qml/Orvi/App/RootShell.qml", width, 800));
+        QTRY_VERIFY(f.find("emailField"));
+        const QString name =
+            QStringLiteral("login_%1_%2").arg(dark ? "dark" : "light", width < 600 ? "compact" : "wide");
+        f.shoot(name);
+        typeText(f.window, "an@orvi.vn");
+        QTest::keyClick(&f.window, Qt::Key_Tab);
+        typeText(f.window, "secret");
+        QTest::keyClick(&f.window, Qt::Key_Return);
+        QTRY_VERIFY(f.find("codeField")->isVisible());
+        f.shoot(name + "_2fa");
+        // The form is at most 380 wide, centred, and fits the window.
+        const QRectF email =
+            f.find("emailField")->mapRectToScene(QRectF(0, 0, f.find("emailField")->width(), 1));
+        QVERIFY(email.width() <= 380 - 48);
+        QVERIFY(qAbs(email.center().x() - width / 2.0) <= 1);
     }
 
     void realViewShowsCodeField() {
