@@ -187,6 +187,7 @@ void App::install(httplib::Server &svr) {
     installTranslate(svr);
     installDictionary(svr);
     installReview(svr);
+    installExercises(svr);
 
     // Answers the library makes itself (no such route, an oversized or unparsable request)
     // get the same JSON error shape as ours. An unknown route is still 401 without a valid

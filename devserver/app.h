@@ -85,6 +85,7 @@ private:
     void installTranslate(httplib::Server &svr);
     void installDictionary(httplib::Server &svr);
     void installReview(httplib::Server &svr);
+    void installExercises(httplib::Server &svr);
 
     Json signInAnswer(Connection &c, std::int64_t userId);
     Json settingsAnswer(Connection &c, std::int64_t userId);
