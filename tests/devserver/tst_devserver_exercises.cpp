@@ -140,7 +140,8 @@ private slots:
         }
         for (const std::string &level : ExerciseBank::kLevels)
             for (const std::string &skill : ExerciseBank::kSkills)
-                QVERIFY2((cells[{level, skill}] >= 5), qPrintable(QString::fromStdString(level + " " + skill)));
+                QVERIFY2((cells[{level, skill}] >= 5),
+                         qPrintable(QString::fromStdString(level + " " + skill)));
     }
 
     void vocabularyComesFromTheGlossary() {
