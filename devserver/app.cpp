@@ -188,6 +188,7 @@ void App::install(httplib::Server &svr) {
     installDictionary(svr);
     installReview(svr);
     installExercises(svr);
+    installGrammar(svr);
 
     // Answers the library makes itself (no such route, an oversized or unparsable request)
     // get the same JSON error shape as ours. An unknown route is still 401 without a valid

@@ -6,6 +6,7 @@
 #include "database.h"
 #include "fsrs.h"
 #include "glossary.h"
+#include "grammar.h"
 #include "http_util.h"
 #include "speech.h"
 #include "wordnet.h"
@@ -86,6 +87,7 @@ private:
     void installDictionary(httplib::Server &svr);
     void installReview(httplib::Server &svr);
     void installExercises(httplib::Server &svr);
+    void installGrammar(httplib::Server &svr);
 
     Json signInAnswer(Connection &c, std::int64_t userId);
     Json settingsAnswer(Connection &c, std::int64_t userId);
@@ -104,6 +106,7 @@ private:
     DataKey m_key;
     const Glossary &m_glossary;
     std::unique_ptr<WordNet> m_wordnet;
+    std::unique_ptr<GrammarChecker> m_grammar;
     std::unique_ptr<Phonemizer> m_phonemizer;
     Fsrs m_fsrs;
     HashSlots m_hashSlots;

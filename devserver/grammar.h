@@ -1,0 +1,58 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvi::devserver {
+
+class Glossary;
+class WordNet;
+class Speller;
+
+// One finding of the checker; positions count UTF-16 code units of the text as sent, as the
+// client's editor counts them.
+struct GrammarIssue {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string type; // spelling, grammar, punctuation, capitalization
+    std::string label;
+    std::string wrong;
+    std::string right;
+    std::string why;
+};
+
+// The writing assistant's checker: spelling through Hunspell, and rules for the errors that
+// Vietnamese learners of English make most. Deterministic: the same text gives the same list.
+class GrammarChecker {
+public:
+    // Without the dictionary files the rules still run and spelling is not checked.
+    GrammarChecker(const std::filesystem::path &aff, const std::filesystem::path &dic,
+                   const Glossary *glossary, const WordNet *wordnet);
+    ~GrammarChecker();
+
+    static std::filesystem::path defaultDictionary() { return "/usr/share/hunspell/en_US"; }
+    bool hasSpeller() const;
+
+    // The issues of a text, by start, none overlapping another.
+    std::vector<GrammarIssue> check(std::string_view text) const;
+
+    // A word that is no spelling error: Hunspell, the glossary or WordNet knows it.
+    bool isKnownWord(const std::string &word) const;
+
+    static constexpr std::size_t kMaxChars = 20000;
+
+private:
+    const Glossary *m_glossary;
+    const WordNet *m_wordnet;
+    std::unique_ptr<Speller> m_speller;
+};
+
+nlohmann::ordered_json grammarAnswer(const std::vector<GrammarIssue> &issues);
+
+} // namespace orvi::devserver
