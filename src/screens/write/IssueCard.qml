@@ -93,7 +93,8 @@ FocusScope {
                     objectName: "wrongText"
                     text: card.wrong
                     textFormat: Text.PlainText
-                    font: Theme.type.bodyLarge
+                    font.family: Theme.type.bodyLarge.family
+                    font.pixelSize: Theme.type.bodyLarge.pixelSize
                     font.strikeout: true
                     color: Theme.colors.error
                     wrapMode: Text.Wrap

@@ -86,16 +86,18 @@ Rectangle {
                     Item { // the toolbar strip, its top corners following the card's
                         Layout.fillWidth: true
                         implicitHeight: toolbar.implicitHeight + 16
+                        // Opaque, so that the square lower half does not darken where it overlaps.
+                        readonly property color shade: Qt.tint(Theme.colors.surface, Qt.alpha(Theme.colors.surfaceContainerHighest, 0.4))
                         Rectangle {
                             anchors.fill: parent
                             anchors.margins: 1
                             radius: 17
-                            color: Qt.alpha(Theme.colors.surfaceContainerHighest, 0.4)
-                            Rectangle {
-                                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-                                height: parent.radius
-                                color: parent.color
-                            }
+                            color: parent.shade
+                        }
+                        Rectangle {
+                            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 1; rightMargin: 1 }
+                            height: parent.height / 2
+                            color: parent.shade
                         }
                         RowLayout {
                             id: toolbar
