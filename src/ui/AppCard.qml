@@ -53,13 +53,13 @@ Item {
     BoxShadow {
         id: shadow
         objectName: "shadow"
-        readonly property var glowSpec: Theme.glow(0.12)
+        readonly property var glowShadow: Theme.glow(0.12)
         anchors.fill: parent
         anchors.margins: -extent
         radius: 18
-        color: card.lifted ? glowSpec.color : Theme.dark ? "#33000000" : "#14282859"
-        offsetY: card.lifted ? glowSpec.dy : Theme.dark ? 8 : 6
-        blur: card.lifted ? glowSpec.blur : 24
+        color: card.lifted ? glowShadow.color : Theme.dark ? "#33000000" : "#14282859"
+        offsetY: card.lifted ? glowShadow.dy : Theme.dark ? 8 : 6
+        blur: card.lifted ? glowShadow.blur : 24
         Behavior on color { enabled: card.liftMs > 0; ColorAnimation { duration: card.liftMs; easing.type: Easing.OutCubic } }
         Behavior on offsetY { enabled: card.liftMs > 0; NumberAnimation { duration: card.liftMs; easing.type: Easing.OutCubic } }
         Behavior on blur { enabled: card.liftMs > 0; NumberAnimation { duration: card.liftMs; easing.type: Easing.OutCubic } }
