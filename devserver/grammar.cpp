@@ -8,17 +8,49 @@
 #include <hunspell.hxx>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvi::devserver {
 
-// Hunspell answers one caller at a time; what it said is kept, as learners repeat their words.
+// Hunspell says whether a word is spelled right, one caller at a time; what it said is kept, as
+// learners repeat their words. Its own suggestions take about a tenth of a second a word, so
+// the words near a typo come from an index of the dictionary's words by their one-letter
+// deletions instead: two words are at most two edits apart when deleting at most one letter from
+// each makes them equal, which a few hash look-ups find.
 class Speller {
 public:
     Speller(const std::filesystem::path &aff, const std::filesystem::path &dic)
-        : m_hunspell(aff.c_str(), dic.c_str()) {}
+        : m_hunspell(aff.c_str(), dic.c_str()) {
+        std::ifstream in(dic);
+        std::string line;
+        std::getline(in, line); // the count
+        while (std::getline(in, line)) {
+            const std::size_t cut = line.find_first_of("/ \t\r");
+            std::string word = line.substr(0, cut);
+            if (word.size() < 2 || word.size() > 24) continue;
+            bool plain = true;
+            for (char c : word)
+                if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'')) plain = false;
+            if (!plain) continue;
+            const auto id = std::uint32_t(m_words.size());
+            std::string lower = word;
+            for (char &c : lower)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            m_lowerWords.insert(lower);
+            m_words.push_back(std::move(word));
+            m_index.push_back({hashOf(lower), id});
+            for (std::size_t i = 0; i < lower.size(); ++i) {
+                std::string d = lower;
+                d.erase(i, 1);
+                m_index.push_back({hashOf(d), id});
+            }
+        }
+        std::sort(m_index.begin(), m_index.end());
+    }
 
     bool spell(const std::string &word) {
         std::lock_guard lock(m_mutex);
@@ -27,19 +59,48 @@ public:
         if (m_known.size() > 200000) m_known.clear();
         return m_known[word] = m_hunspell.spell(word);
     }
-    std::vector<std::string> suggest(const std::string &word) {
-        std::lock_guard lock(m_mutex);
-        auto it = m_suggestions.find(word);
-        if (it != m_suggestions.end()) return it->second;
-        if (m_suggestions.size() > 20000) m_suggestions.clear();
-        return m_suggestions[word] = m_hunspell.suggest(word);
+    bool isDictionaryWord(const std::string &lower) const { return m_lowerWords.count(lower) > 0; }
+
+    // Dictionary words at most two edits from `lower` (lower case), as written in the dictionary.
+    std::vector<std::string> near(const std::string &lower) const {
+        std::vector<std::uint32_t> ids;
+        const auto collect = [&](const std::string &key) {
+            const std::uint64_t h = hashOf(key);
+            auto it = std::lower_bound(m_index.begin(), m_index.end(),
+                                       std::pair<std::uint64_t, std::uint32_t>{h, 0});
+            for (; it != m_index.end() && it->first == h; ++it)
+                ids.push_back(it->second);
+        };
+        collect(lower);
+        for (std::size_t i = 0; i < lower.size(); ++i) {
+            std::string d = lower;
+            d.erase(i, 1);
+            collect(d);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        std::vector<std::string> out;
+        for (auto id : ids)
+            out.push_back(m_words[id]);
+        return out;
     }
 
 private:
+    static std::uint64_t hashOf(const std::string &s) {
+        std::uint64_t h = 1469598103934665603ull; // FNV-1a
+        for (char c : s) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+
     std::mutex m_mutex;
     Hunspell m_hunspell;
     std::unordered_map<std::string, bool> m_known;
-    std::unordered_map<std::string, std::vector<std::string>> m_suggestions;
+    std::vector<std::string> m_words;
+    std::unordered_set<std::string> m_lowerWords;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> m_index; // hash of a word or a deletion → word
 };
 
 namespace {
@@ -329,7 +390,9 @@ bool GrammarChecker::hasSpeller() const {
 
 bool GrammarChecker::isKnownWord(const std::string &word) const {
     const std::string lower = lowerWord(word);
-    if (m_speller && (m_speller->spell(word) || m_speller->spell(lower))) return true;
+    if (m_speller &&
+        (m_speller->isDictionaryWord(lower) || m_speller->spell(word) || m_speller->spell(lower)))
+        return true;
     if (m_glossary && m_glossary->find(lower)) return true;
     if (m_wordnet)
         for (int p = 0; p < WordNet::PosCount; ++p)
@@ -871,31 +934,92 @@ private:
             if (tok(i).lower == lower && !tok(i).sentenceStart && isUpper(tok(i).text[0])) return true;
         return false;
     }
-    // Hunspell's suggestions ranked so that a typo finds the word meant: the fewest edits
-    // (a swap of neighbours is one), then the same first letter, a single word, a word a learner
-    // meets (in the glossary), then Hunspell's own order.
+    // The word meant by a typo: the dictionary's words at most two edits away, the cheapest
+    // edit first as learners make them (a doubled or undoubled letter, then two letters swapped
+    // or one vowel for another, then any other letter), then the same first letter, a word
+    // written in lower case, a word a learner meets (in the glossary), and the alphabet. An
+    // ending is tried apart as well: "recieved" is "recieve" + "d".
     std::optional<std::string> bestSuggestion(const std::string &word) const {
         const std::string lower = lowerWord(word);
-        const auto suggestions = m_speller->suggest(word);
+        std::vector<std::string> candidates;
+        for (auto &c : m_speller->near(lower))
+            candidates.push_back(c);
+        static const std::pair<std::string_view, std::string_view> endings[] = {
+            {"s", "s"},   {"es", "es"},   {"ed", "ed"},   {"d", "d"},   {"ing", "ing"}, {"ly", "ly"},
+            {"er", "er"}, {"ers", "ers"}, {"est", "est"}, {"ies", "y"}, {"ied", "y"},   {"ment", "ment"}};
+        for (const auto &[ending, back] : endings) {
+            if (lower.size() < ending.size() + 3 ||
+                lower.compare(lower.size() - ending.size(), ending.size(), ending) != 0)
+                continue;
+            const std::string base = lower.substr(0, lower.size() - ending.size());
+            for (const auto &c : m_speller->near(base)) {
+                std::string form = c;
+                if (back == "y") {
+                    if (form.back() != 'y') continue;
+                    form.back() = 'i';
+                    form += ending;
+                } else if ((ending[0] == 'e' || ending[0] == 'i') && form.back() == 'e') {
+                    form += ending.substr(1);
+                } else {
+                    form += ending;
+                }
+                if (m_speller->spell(form)) candidates.push_back(form);
+            }
+        }
         std::optional<std::string> best;
-        std::tuple<std::size_t, int, int, int, std::size_t> bestKey{};
-        for (std::size_t k = 0; k < suggestions.size(); ++k) {
-            const std::string s = lowerWord(suggestions[k]);
+        std::tuple<double, int, int, int, std::string> bestKey{};
+        for (const std::string &c : candidates) {
+            const std::string s = lowerWord(c);
             if (s == lower) continue;
-            const std::size_t d = distance(lower, s);
-            if (d > 3) continue;
-            const int firstDiffers = s.empty() || s[0] != lower[0];
-            const int spaced = s.find(' ') != std::string::npos || s.find('-') != std::string::npos;
-            const int rare = !(m_glossary && m_glossary->find(s));
-            const auto key = std::make_tuple(d, firstDiffers, spaced, rare, k);
+            const double cost = editCost(lower, s);
+            if (cost > 2) continue;
+            const auto key =
+                std::make_tuple(cost, int(s[0] != lower[0]), int(c != s), int(!isCommonWord(s)), s);
             if (!best || key < bestKey) {
-                best = suggestions[k];
+                best = c;
                 bestKey = key;
             }
         }
-        // Hunspell writes names with their capital ("Monday"); others come in the word's own case.
+        // Names keep their capital ("Monday"); other words come in the typo's own case later.
         if (best && !isUpper((*best)[0])) *best = lowerWord(*best);
         return best;
+    }
+
+    // In the glossary, itself or its base form ("listening" → "listen").
+    bool isCommonWord(const std::string &w) const {
+        if (!m_glossary) return false;
+        if (m_glossary->find(w)) return true;
+        if (m_wordnet)
+            for (int p = 0; p < WordNet::PosCount; ++p)
+                for (const auto &base : m_wordnet->baseForms(w, static_cast<WordNet::Pos>(p)))
+                    if (m_glossary->find(base)) return true;
+        return false;
+    }
+
+    // The edit distance, with the slips that learners make most made cheaper.
+    static double editCost(const std::string &typo, const std::string &word) {
+        const std::size_t d = distance(typo, word);
+        if (d != 1) return double(d);
+        const auto isV = [](char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; };
+        if (typo.size() != word.size()) {
+            // One letter more or fewer: cheap when it doubles its neighbour ("aple" → "apple").
+            const std::string &longer = typo.size() > word.size() ? typo : word;
+            const std::string &shorter = typo.size() > word.size() ? word : typo;
+            std::size_t i = 0;
+            while (i < shorter.size() && shorter[i] == longer[i])
+                ++i;
+            const bool doubled = (i > 0 && longer[i] == longer[i - 1]) ||
+                                 (i + 1 < longer.size() && longer[i] == longer[i + 1]);
+            if (doubled) return 0.5;
+            // A letter left out is the commoner slip ("scool", "lisening"), then one too many.
+            return typo.size() < word.size() ? 0.9 : 0.95;
+        }
+        std::size_t i = 0;
+        while (i < typo.size() && typo[i] == word[i])
+            ++i;
+        if (i + 1 < typo.size() && typo[i] == word[i + 1] && typo[i + 1] == word[i]) return 0.8; // swapped
+        if (isV(typo[i]) && isV(word[i])) return 0.8; // one vowel for another
+        return 1.0;
     }
 
     static constexpr std::size_t npos = std::size_t(-1);

@@ -212,7 +212,24 @@ private slots:
         QCOMPARE(describe(again), describe(first));
     }
 
-    // A measurement, not a test: one check of a 2,000-word text.
+    // Measurements, not tests: one check of a 2,000-word text, the first by a checker that has
+    // seen none of its words (with twenty different typos), and then again and again.
+    void benchmarkTwoThousandWordsFirstTime() {
+        std::string text = essay();
+        for (const char *typo : {"Todday",    "freind",     "libary",       "enviroment",   "pronounciation",
+                                 "bussiness", "definately", "Unfortunatly", "wonderfull",   "studient",
+                                 "lisening",  "scool",      "restaurent",   "intelligant",  "futur",
+                                 "beautfull", "tomorow",    "recieved",     "accomodation", "goverment"})
+            text += std::string("I wrote ") + typo + " in my notes. ";
+        const auto wordnet = WordNet::open("/usr/share/wordnet");
+        const auto base = GrammarChecker::defaultDictionary().string();
+        const GrammarChecker fresh(base + ".aff", base + ".dic", &Glossary::embedded(), wordnet.get());
+        std::size_t found = 0;
+        QBENCHMARK_ONCE {
+            found = fresh.check(text).size();
+        }
+        QVERIFY(found > 20);
+    }
     void benchmarkTwoThousandWords() {
         const std::string text = essay();
         std::size_t found = 0;
