@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvi.Ui
 import Orvi.App
 
@@ -10,11 +9,10 @@ Item {
 
     RootShellState { id: shellState }
 
-    BusyIndicator {
-        objectName: "loadingSpinner"
-        anchors.centerIn: parent
+    LoadingView {
+        objectName: "loadingPage"
+        anchors.fill: parent
         visible: shellState.loading
-        running: visible
     }
 
     // Built from their files, so that a view that fails shows the error card in its place.
