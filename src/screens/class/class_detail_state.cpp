@@ -3,6 +3,7 @@
 #include "api.h"
 #include "api_exception.h"
 #include "class_json.h"
+#include "class_screen_state.h"
 #include "page_return.h"
 
 #include <QVariantMap>
@@ -67,6 +68,10 @@ void ClassDetailState::setReturnTo(PageReturn *ret) {
 QString ClassDetailState::title() const {
     const QString name = textAt(m_class, "name");
     return name.isEmpty() ? kUntitled : name;
+}
+
+bool ClassDetailState::editsText(QObject *item) {
+    return ClassScreenState::editsText(item);
 }
 
 QString ClassDetailState::tagFor(const Json &type) {

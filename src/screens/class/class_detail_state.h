@@ -61,6 +61,9 @@ public:
     // loaded again when that page closes with a submitted test.
     Q_INVOKABLE void openTest(int index);
 
+    // Whether the item taking the keys edits text, where F5 belongs to the field.
+    Q_INVOKABLE static bool editsText(QObject *item);
+
     // The small label before a test's title.
     static QString tagFor(const Json &type);
 

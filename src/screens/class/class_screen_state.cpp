@@ -141,6 +141,10 @@ QCoro::Task<> ClassScreenState::joinAsync() {
     if (!message.isEmpty()) emit notice(message);
 }
 
+bool ClassScreenState::editsText(QObject *item) {
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
 QString ClassScreenState::titleOf(const QString &id) const {
     for (const QVariant &row : m_classes) {
         const QVariantMap map = row.toMap();

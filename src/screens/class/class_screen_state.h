@@ -54,6 +54,9 @@ public:
     // Asks for the class page; the list is fetched again when that page closes.
     Q_INVOKABLE void openClass(const QString &id);
 
+    // Whether the item taking the keys edits text, where F5 and the like belong to the field.
+    Q_INVOKABLE static bool editsText(QObject *item);
+
     // The message for a failed join's error code; every other code has kJoinFailed.
     static QString joinError(const QString &code);
 

@@ -1,0 +1,9 @@
+import QtQuick
+import Orvi.Ui
+
+// The muted line that stands for an empty part of a class's page.
+Text {
+    font: Theme.type.bodyMedium
+    color: Theme.colors.onSurfaceVariant
+    wrapMode: Text.WordWrap
+}
