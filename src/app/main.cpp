@@ -1,7 +1,9 @@
 #include "api.h"
 #include "appearance.h"
 #include "base_url.h"
+#include "capture_popup_slot.h"
 #include "desktop_capture.h"
+#include "desktop_platform.h"
 #include "fonts.h"
 #include "keychain_store.h"
 #include "qml_modules.h"
@@ -115,8 +117,11 @@ int main(int argc, char *argv[]) {
     Api::setInstance(&api);
 
     // 5 and 6. Bounded waits; a late finish still registers hot keys and the tray.
-    DesktopCapture capture(DesktopCapture::Services{});
+    // The window comes in step 7; window calls before it have nothing to act on.
+    DesktopPlatform desktop;
+    DesktopCapture capture(desktop.services());
     DesktopCapture::setInstance(&capture);
+    capturePopup().setCloseAction([&capture] { capture.dismiss(); });
     waitAtMost(capture.init(&api), kStartupWait);
     waitAtMost(platformStartupHook(), kStartupWait);
 
@@ -147,6 +152,7 @@ int main(int argc, char *argv[]) {
             {{QStringLiteral("page"), QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Gallery.qml"))}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
+    desktop.attachWindow(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
     if (args.contains(u"--exit-after-first-frame")) exitAfterFirstFrame(engine, clock, fontMs);
     return QApplication::exec();
 }

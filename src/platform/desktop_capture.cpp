@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <cstdio>
 
 namespace orvi {
 
@@ -44,7 +45,19 @@ using Clock = std::chrono::steady_clock;
 
 DesktopCapture::DesktopCapture(Services services, CapturePopupSlot *popup, QObject *parent)
     : QObject(parent), m_services(services), m_popup(popup), m_tempDir(QDir::tempPath()),
-      m_epochMs([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+      m_epochMs([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    // For the end-to-end test, which sees the application only from outside.
+    if (qEnvironmentVariableIsSet("ORVI_CAPTURE_REPORT"))
+        connect(this, &DesktopCapture::changed, this, [this] {
+            const Json line{{"clipboardKeyOk", m_clipboardKeyOk},
+                            {"screenKeyOk", m_screenKeyOk},
+                            {"hotKeysOk", m_hotKeysOk},
+                            {"trayOk", m_trayOk},
+                            {"lastError", lastError().toStdString()}};
+            std::printf("capture-diagnostics %s\n", line.dump().c_str());
+            std::fflush(stdout);
+        });
+}
 
 DesktopCapture::~DesktopCapture() {
     if (g_instance == this) g_instance = nullptr;
