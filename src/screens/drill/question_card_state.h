@@ -36,7 +36,7 @@ class QuestionCardState : public QObject {
     Q_PROPERTY(QString verdict READ verdict NOTIFY changed)
     Q_PROPERTY(QString correctSentence READ correctSentence NOTIFY changed)
     Q_PROPERTY(QString heardPassage READ heardPassage NOTIFY changed)
-    Q_PROPERTY(QString explanation READ explanation CONSTANT)
+    Q_PROPERTY(QString explanation READ explanation NOTIFY changed)
     Q_PROPERTY(bool showsNext READ showsNext NOTIFY changed)
     Q_PROPERTY(QString nextLabel READ nextLabel CONSTANT)
 public:
