@@ -22,6 +22,16 @@ Rectangle {
         onNotice: (text) => snackbar.show(text, 4000)
     }
 
+    // Brings a card that the keyboard reached into view.
+    function reveal(item) {
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        if (top < scroller.contentY + 12)
+            scroller.contentY = Math.max(0, top - 12)
+        else if (bottom > scroller.contentY + scroller.height - 12)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height + 12)
+    }
+
     FontMetrics {
         id: bodyMetrics
         font: Theme.type.bodyLarge
@@ -301,6 +311,7 @@ Rectangle {
                         Layout.fillWidth: true
                         busy: write.checking
                         onActivated: write.select(index)
+                        onActiveFocusChanged: if (activeFocus) screen.reveal(this)
                         onFixRequested: write.apply(index)
                     }
                 }

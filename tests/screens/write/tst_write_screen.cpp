@@ -2,6 +2,8 @@
 #include "issue_record.h"
 #include "write_screen_state.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -356,6 +358,7 @@ private slots:
         w.state->copyText();
         QCOMPARE(notice.count(), 1);
         QCOMPARE(notice[0][0].toString(), QStringLiteral("Đã copy bài viết"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("My essay."));
     }
 
     // The same property as for the text rules, through the screen: random texts checked against

@@ -204,6 +204,25 @@ private slots:
         QVERIFY(!v.editor->property("text").toString().contains(u'\t'));
     }
 
+    // With many issues the list runs below the window; a card reached with Tab scrolls into view.
+    void aCardReachedWithTabIsScrolledIntoView() {
+        WriteView v;
+        QByteArray many = R"({"issues":[)";
+        for (int i = 0; i < 12; ++i)
+            many += QByteArray(i ? "," : "") +
+                    R"({"start":0,"end":1,"type":"grammar","wrong":"i","right":"I","why":"x"})";
+        many += "]}";
+        v.server.onJson("POST", "/ai/grammar", 200, many);
+        QVERIFY(v.open(1000, 600));
+        v.type(QStringLiteral("i"));
+        v.click(v.find("checkButton"));
+        QTRY_VERIFY(v.find("issueCard_11"));
+        auto *last = v.find("issueCard_11");
+        last->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(last->mapToScene(QPointF(0, last->height())).y() <= 600);
+        QVERIFY(last->mapToScene(QPointF(0, 0)).y() >= 0);
+    }
+
     void theEditorIsEightToTenLinesHigh() {
         WriteView v;
         QVERIFY(v.open());
