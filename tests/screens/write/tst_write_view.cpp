@@ -132,6 +132,14 @@ private slots:
         QCOMPARE(v.underlined(shot, 2, 6, kGrammar), 0.0);
         QCOMPARE(v.find("badgeText")->property("text").toString(), QStringLiteral("2"));
 
+        // Moving the caret and selecting keep them.
+        v.editor->setProperty("cursorPosition", 1);
+        QTest::keyClick(&v.window, Qt::Key_Right, Qt::ShiftModifier);
+        QMetaObject::invokeMethod(v.editor, "select", Q_ARG(int, 0), Q_ARG(int, 6));
+        QTest::qWait(20);
+        QCOMPARE(v.find<IssueUnderlay>("underlay")->fragments().size(), 2);
+        QCOMPARE(v.state->issueCount(), 2);
+
         // Typing one character drops every marking and the list.
         v.editor->setProperty("cursorPosition", 14);
         QTest::keyClick(&v.window, Qt::Key_Backspace);
