@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Translate anywhere, end to end, as a learner meets it on an X11 desktop: the real application
+# under Xvfb with openbox and a tray (trayer), in a D-Bus session with an unlocked keyring,
+# against the development service. Driven from outside with xclip, xdotool and wmctrl; what the
+# popup shows is read from the lines the application prints with ORVI_CAPTURE_REPORT set.
+# Usage: e2e_translate_anywhere.sh BIN_DIR (with orvi, orvi-devserver and x11_key_holder).
+set -euo pipefail
+[ -z "${ORVI_E2E_TRACE:-}" ] || set -x
+bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
+
+if [ -z "${ORVI_E2E_IN_SESSION:-}" ]; then
+  for tool in Xvfb openbox trayer xdotool xclip wmctrl xprop xwininfo xdpyinfo convert display curl jq \
+    dbus-run-session gnome-keyring-daemon; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (run scripts/setup)" >&2; exit 1; }
+  done
+  home=$(mktemp -d)
+  trap 'rm -rf "$home"' EXIT
+  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
+  mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY XDG_SESSION_TYPE ORVI_API_BASE
+  ORVI_E2E_IN_SESSION=1 dbus-run-session -- "$0" "$@"
+  exit
+fi
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e: FAILED: $*" >&2
+  [ -n "${applog:-}" ] && { echo "--- application output" >&2; tail -20 "$applog" >&2; }
+  [ -n "${DISPLAY:-}" ] && import -window root "$HOME/failure.png" 2>/dev/null &&
+    cp "$HOME/failure.png" "${shots:-$HOME}/e2e_translate_anywhere_failure.png" 2>/dev/null
+  exit 1
+}
+# Polls a condition for up to $1 seconds.
+within() {
+  local limit=$1
+  shift
+  for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done
+  return 1
+}
+
+shots=${ORVI_E2E_SHOTS:-$HOME}
+mkdir -p "$shots"
+printf orvi-e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+
+display=$((500 + RANDOM % 400))
+while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+within 5 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
+pids+=($!)
+within 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start: $(cat "$HOME/openbox.log")"
+trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
+pids+=($!)
+
+# The development service, and a session token for the demo learner.
+mkdir -p "$HOME/data"
+"$bin/orvi-devserver" --port 0 --data "$HOME/data" --demo >"$HOME/devserver.log" 2>&1 &
+pids+=($!)
+base=""
+for _ in $(seq 200); do
+  base=$(grep -oE 'http://127\.0\.0\.1:[0-9]+/v1' "$HOME/devserver.log" | head -1 || true)
+  [ -n "$base" ] && break
+  sleep 0.05
+done
+[ -n "$base" ] || fail "the development service did not start: $(cat "$HOME/devserver.log")"
+api() { # method path [json]
+  curl -sf -X "$1" -H 'Content-Type: application/json' ${token:+-H "Authorization: Bearer $token"} \
+    ${3:+-d "$3"} "$base$2"
+}
+token=""
+token=$(api POST /auth/login '{"email":"demo@orvi.test","password":"orvi-demo"}' | jq -r .accessToken)
+[ -n "$token" ] && [ "$token" != null ] || fail "no token from the service"
+# Signed in as after an older version: the plain copy moves into the keyring on the first start.
+mkdir -p "$XDG_CONFIG_HOME/Orvi"
+printf '[General]\ndo_dizer=%s\n' "$token" >"$XDG_CONFIG_HOME/Orvi/Orvi.conf"
+
+# A window of another program, with English text on it; it has the focus when the keys are pressed.
+convert -size 700x220 xc:white -font DejaVu-Sans -pointsize 44 -fill black \
+  -annotate +30+90 'The quick brown fox' -annotate +30+170 'jumps over the dog' "$HOME/text.png"
+display -title e2e-text -geometry +300+300 "$HOME/text.png" >/dev/null 2>&1 &
+pids+=($!)
+text_window=$(xdotool search --sync --name '^e2e-text$' | head -1)
+
+# The application's windows by width: the main window, and the tray icon (never the group leader,
+# which is 1 by 1). The main window is looked up again after every start.
+app_windows() { # min-width max-width
+  xdotool search --classname '^orvi$' | while read -r w; do
+    local width
+    width=$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {split($2, s, "x"); print s[1]}')
+    if [ "$width" -ge "$1" ] && [ "$width" -le "$2" ]; then echo "$w"; fi
+  done
+}
+find_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(app_windows 200 100000 | head -1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  fail "no application window"
+}
+
+applog=""
+app=""
+start_app() {
+  applog="$HOME/app-$RANDOM.log"
+  ORVI_CAPTURE_REPORT=1 QT_QUICK_BACKEND=software "$bin/orvi" --api-base "$base" >"$applog" 2>&1 &
+  app=$!
+  pids+=("$app")
+  within 10 grep -q '"hotKeysOk":true' "$applog" || fail "the hot keys were not registered"
+  find_window
+}
+diagnostics() { grep '^capture-diagnostics ' "$applog" | tail -1 | cut -d' ' -f2-; }
+popup() { grep '^capture-popup ' "$applog" | tail -1 | cut -d' ' -f2-; }
+popup_is() { [ "$(popup | jq -r "$1" 2>/dev/null)" = true ]; }
+expect_popup() { within "${2:-5}" popup_is "$1" || fail "the popup is not as expected ($1): $(popup)"; }
+focus_other() {
+  xdotool windowactivate --sync "$text_window"
+  within 3 sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -qi $(printf '0x%x' "$text_window")" ||
+    fail "the other window did not get the focus"
+}
+is_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$window")"; }
+is_above() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; }
+not_above() { ! is_above; }
+is_mapped() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
+is_unmapped() { xwininfo -id "$window" | grep -q 'Map State: IsUnMapped'; }
+expect_surfaced() {
+  within 3 is_active || fail "the window did not come to the front with the focus"
+  within 3 is_above || fail "the window is not always on top"
+}
+tray_menu() { # right-clicks the tray icon, then picks with the given keys
+  local icon geometry x y w h
+  for _ in $(seq 40); do
+    icon=$(app_windows 8 64 | head -1 || true)
+    [ -n "$icon" ] && break
+    sleep 0.05
+  done
+  [ -n "$icon" ] || fail "no tray icon"
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  sleep 0.5
+  xdotool key "$@"
+}
+
+start_app
+[ "$(diagnostics | jq -r '.clipboardKeyOk and .screenKeyOk and .trayOk')" = true ] ||
+  fail "diagnostics: $(diagnostics)"
+
+echo "== clipboard word with another window focused"
+expected=$(api POST /translate '{"text":"apple","mode":"word"}' | jq -r .translation)
+focus_other
+printf apple | xclip -selection clipboard
+xdotool key ctrl+shift+t
+expect_popup ".open and .kind == \"clipboard\" and .source == \"apple\" and .translation == \"$expected\" and .canSave"
+expect_surfaced
+import -window root "$shots/e2e_clipboard_popup.png"
+
+echo "== Enter saves the word"
+xdotool key Return
+expect_popup '.status == "✓ Đã lưu — sẽ nhắc ôn lại!" and (.saving | not)'
+api GET '/vocab?limit=200' | jq -e '.items | map(select(.term == "apple")) | length == 1' >/dev/null ||
+  fail "the service does not have the word"
+
+echo "== Escape closes the popup and always-on-top goes"
+xdotool key Escape
+expect_popup '.open | not'
+within 3 not_above || fail "still always on top after the popup closed"
+
+echo "== screen region over the other window"
+focus_other
+xdotool key ctrl+shift+s
+sleep 0.8
+# "The quick brown" on the other window, as the learner would drag over it.
+xdotool mousemove 320 330 mousedown 1 mousemove 520 380 mousemove 700 420 mouseup 1
+expect_popup '.open and .kind == "screen"' 10
+expect_surfaced
+import -window root "$shots/e2e_screen_popup.png"
+xdotool key Escape
+expect_popup '.open | not'
+
+echo "== the close button hides the window; the hot key shows it again"
+wmctrl -i -c "$window"
+within 3 is_unmapped || fail "the close button did not hide the window"
+kill -0 "$app" || fail "the close button ended the application"
+focus_other
+printf 'water' | xclip -selection clipboard
+xdotool key ctrl+shift+t
+within 3 is_mapped || fail "the hot key did not show the hidden window"
+expect_popup '.open and .source == "water"'
+expect_surfaced
+xdotool key Escape
+expect_popup '.open | not'
+
+echo "== tray menu: Dịch clipboard"
+printf 'river' | xclip -selection clipboard
+tray_menu Down Down Return
+expect_popup '.open and .source == "river"'
+xdotool key Escape
+expect_popup '.open | not'
+
+echo "== tray menu: Thoát Orvi ends the application at once"
+tray_menu Up Return
+within 3 sh -c "! kill -0 $app 2>/dev/null" || fail "Thoát Orvi did not end the application"
+
+echo "== another program holds Ctrl+Shift+T"
+"$bin/x11_key_holder" t >"$HOME/holder.log" 2>&1 &
+pids+=($!)
+within 3 grep -q holding "$HOME/holder.log" || fail "the key holder did not start: $(cat "$HOME/holder.log")"
+applog="$HOME/app-held.log"
+ORVI_CAPTURE_REPORT=1 QT_QUICK_BACKEND=software "$bin/orvi" --api-base "$base" >"$applog" 2>&1 &
+app=$!
+pids+=("$app")
+within 10 grep -q '"screenKeyOk":true' "$applog" || fail "Ctrl+Shift+S was not registered: $(diagnostics)"
+[ "$(diagnostics | jq -r '.clipboardKeyOk')" = false ] || fail "Ctrl+Shift+T should be taken: $(diagnostics)"
+[ "$(diagnostics | jq -r '.lastError')" = "hotkey T: Ctrl+Shift+T is already taken by another program" ] ||
+  fail "the reason is missing: $(diagnostics)"
+find_window
+focus_other
+xdotool key ctrl+shift+s
+sleep 0.8
+xdotool mousemove 320 330 mousedown 1 mousemove 700 420 mouseup 1
+expect_popup '.open and .kind == "screen"' 10
+expect_surfaced
+
+echo "1 passed, 0 failed"
