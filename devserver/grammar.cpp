@@ -279,7 +279,7 @@ void markNonProse(std::vector<Token> &tokens) {
                 innerDot = true;
             ++j;
         }
-        if (at || www || (slash && innerDot) || innerDot)
+        if (at || www || innerDot || (slash && j - i > 2))
             for (std::size_t k = i; k < j; ++k)
                 tokens[k].skip = true;
         i = j;
@@ -340,9 +340,13 @@ bool isUpper(char c) {
 bool isLower(char c) {
     return c >= 'a' && c <= 'z';
 }
+// Letters of English only, with the typographic apostrophe: other scripts are foreign words.
 bool isAsciiWord(const std::string &w) {
-    for (char c : w)
-        if (static_cast<unsigned char>(c) >= 0x80 && c != '\xE2' && c != '\x80' && c != '\x99') return false;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (static_cast<unsigned char>(w[i]) < 0x80) continue;
+        if (w.compare(i, 3, "\xE2\x80\x99") != 0) return false;
+        i += 2;
+    }
     return true;
 }
 
