@@ -1,4 +1,5 @@
 #include "app.h"
+#include "classes.h"
 #include "gated_server.h"
 
 #include <chrono>
@@ -189,6 +190,7 @@ void App::install(httplib::Server &svr) {
     installReview(svr);
     installExercises(svr);
     installGrammar(svr);
+    ClassBook(*this).install(svr);
 
     // Answers the library makes itself (no such route, an oversized or unparsable request)
     // get the same JSON error shape as ours. An unknown route is still 401 without a valid

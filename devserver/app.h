@@ -69,6 +69,8 @@ public:
                        const std::optional<std::string> &examples);
 
 private:
+    // Classes and their tests (classes.cpp) use the routes' wrappers and the word helpers.
+    friend class ClassBook;
     using Authed = std::function<void(const httplib::Request &, httplib::Response &, std::int64_t)>;
     using Open = std::function<void(const httplib::Request &, httplib::Response &)>;
     httplib::Server::Handler open(Open f);

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "classes.h"
 
 #include <cstdio>
 
@@ -104,6 +105,7 @@ void App::seedDemo() {
                  "orvi-devserver: demo learners %s and %s (second factor), password \"%s\"; "
                  "codes: orvi-devserver totp %s --data %s\n",
                  kDemoEmail, kDemo2faEmail, kDemoPassword, kDemo2faEmail, m_cfg.dataDir.c_str());
+    ClassBook(*this).seedDemo();
 }
 
 } // namespace orvi::devserver

@@ -1,5 +1,6 @@
 // orvi-devserver: the development stand-in for the Orvi service, on loopback only.
 #include "app.h"
+#include "classes.h"
 #include "gated_server.h"
 #include "totp.h"
 
@@ -24,6 +25,7 @@ constexpr const char *kUsage = R"(usage:
                  [--hash-slots N] [--hash-wait SECONDS]
   orvi-devserver totp EMAIL --data DIR [--now TIME] [--uri]
   orvi-devserver pair-code --data DIR [--name NAME] [--now TIME]
+  orvi-devserver class create|add-material|assign-words|add-test|archive|list ... (class --help)
 
   --port N        port on the loopback address; 0 (the default) picks a free one
   --host ADDR     a loopback address (127.0.0.1 by default, or ::1); others are refused
@@ -299,6 +301,8 @@ int pairCode(const Args &a, const char *argv0) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The teacher's sub-commands read their own options.
+    if (argc > 1 && std::strcmp(argv[1], "class") == 0) return runClassCommand(argc, argv);
     const Args a = parseArgs(argc, argv);
     try {
         if (a.command == "speak") return a.out.empty() || !synthesizeWav(a.text, a.out) ? 1 : 0;
