@@ -68,7 +68,8 @@ FocusScope {
         Rectangle {
             objectName: "chip"
             Layout.alignment: Qt.AlignTop
-            implicitWidth: chipText.implicitWidth + 16
+            // One width for the usual labels, so that the wordings of the cards line up.
+            implicitWidth: Math.max(76, chipText.implicitWidth + 16)
             implicitHeight: chipText.implicitHeight + 8
             radius: 8
             color: Qt.alpha(card.color, 0.14)

@@ -9,6 +9,14 @@ namespace {
 QString text(const Json &record, const char *key) {
     return QString::fromStdString(write::textOf(record, key));
 }
+// A wording that begins or ends with a space shows its spaces ("␣,"), or a card about spacing
+// would show nothing to strike through.
+QString shown(const QString &wording) {
+    if (wording.isEmpty() || (!wording.front().isSpace() && !wording.back().isSpace())) return wording;
+    QString out = wording;
+    out.replace(u' ', u'\u2423');
+    return out;
+}
 QString listedType(const Json &record) {
     const QString type = text(record, "type");
     return type.isEmpty() ? QStringLiteral("style") : type;
@@ -42,9 +50,9 @@ QVariant IssueListModel::data(const QModelIndex &index, int role) const {
         return label.isEmpty() ? listedType(r) : label;
     }
     case WrongRole:
-        return text(r, "wrong");
+        return shown(text(r, "wrong"));
     case RightRole:
-        return text(r, "right");
+        return shown(text(r, "right"));
     case WhyRole:
         return text(r, "why");
     case ColorRole:

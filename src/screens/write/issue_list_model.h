@@ -21,7 +21,7 @@ public:
         EndRole,
         TypeRole,  // as listed: "style" when missing
         LabelRole, // the chip: the label, else the type
-        WrongRole,
+        WrongRole, // as the card shows it: spaces at either end visible
         RightRole,
         WhyRole,
         ColorRole,

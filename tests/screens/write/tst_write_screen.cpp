@@ -244,12 +244,51 @@ private slots:
         QCOMPARE(model->data(model->index(5), IssueListModel::TypeRole).toString(), QStringLiteral("style"));
         QCOMPARE(model->data(model->index(5), IssueListModel::LabelRole).toString(), QStringLiteral("style"));
 
+        // A plain wording shows as it is.
+        QCOMPARE(model->data(model->index(0), IssueListModel::WrongRole).toString(), QStringLiteral("a"));
+
         w.state->select(2);
         QCOMPARE(w.state->marks()[2].toMap()["background"].value<QColor>().rgba(), 0xFFFDE68A);
         QVERIFY(model->data(model->index(2), IssueListModel::SelectedRole).toBool());
         w.state->select(2); // again: cleared
         QCOMPARE(w.state->selected(), -1);
         QCOMPARE(qRound(w.state->marks()[2].toMap()["background"].value<QColor>().alphaF() * 100), 13);
+    }
+
+    void spacingCardsShowTheirSpaces_data() {
+        QTest::addColumn<QString>("wrong");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("wrongShown");
+        QTest::addColumn<QString>("rightShown");
+        QTest::newRow("space before a comma") << " ,"
+                                              << ","
+                                              << "␣,"
+                                              << ",";
+        QTest::newRow("two spaces") << "  "
+                                    << " "
+                                    << "␣␣"
+                                    << "␣";
+        QTest::newRow("inner space stays") << "cats,dogs"
+                                           << "cats, dogs"
+                                           << "cats,dogs"
+                                           << "cats, dogs";
+    }
+    void spacingCardsShowTheirSpaces() {
+        QFETCH(QString, wrong);
+        QFETCH(QString, right);
+        QFETCH(QString, wrongShown);
+        QFETCH(QString, rightShown);
+        Writer w;
+        w.answer(Json{{"issues",
+                       {Json{{"start", 0},
+                             {"end", wrong.size()},
+                             {"type", "punctuation"},
+                             {"wrong", wrong.toStdString()},
+                             {"right", right.toStdString()}}}}});
+        QVERIFY(w.check(QStringLiteral("x") + wrong + QStringLiteral("x")));
+        auto *model = w.state->issues();
+        QCOMPARE(model->data(model->index(0), IssueListModel::WrongRole).toString(), wrongShown);
+        QCOMPARE(model->data(model->index(0), IssueListModel::RightRole).toString(), rightShown);
     }
 
     void overlappingIssues() {
