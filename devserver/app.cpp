@@ -1,6 +1,7 @@
 #include "app.h"
 #include "classes.h"
 #include "gated_server.h"
+#include "ocr.h"
 
 #include <chrono>
 #include <cstdio>
@@ -186,6 +187,7 @@ void App::install(httplib::Server &svr) {
     installDevices(svr);
     installVocab(svr);
     installTranslate(svr);
+    OcrRoute::install(*this, svr);
     installDictionary(svr);
     installReview(svr);
     installExercises(svr);

@@ -69,6 +69,8 @@ public:
                        const std::optional<std::string> &examples);
 
 private:
+    // The OCR route (ocr.cpp) uses the routes' wrapper and the translation.
+    friend class OcrRoute;
     // Classes and their tests (classes.cpp) use the routes' wrappers and the word helpers.
     friend class ClassBook;
     using Authed = std::function<void(const httplib::Request &, httplib::Response &, std::int64_t)>;

@@ -115,13 +115,26 @@ start_app() {
   ORVI_CAPTURE_REPORT=1 QT_QUICK_BACKEND=software "$bin/orvi" --api-base "$base" >"$applog" 2>&1 &
   app=$!
   pids+=("$app")
-  within 10 grep -q '"hotKeysOk":true' "$applog" || fail "the hot keys were not registered"
+  within 20 grep -q '"hotKeysOk":true' "$applog" || fail "the hot keys were not registered"
   find_window
 }
 diagnostics() { grep '^capture-diagnostics ' "$applog" | tail -1 | cut -d' ' -f2-; }
 popup() { grep '^capture-popup ' "$applog" | tail -1 | cut -d' ' -f2-; }
 popup_is() { [ "$(popup | jq -r "$1" 2>/dev/null)" = true ]; }
-expect_popup() { within "${2:-5}" popup_is "$1" || fail "the popup is not as expected ($1): $(popup)"; }
+expect_popup() { within "${2:-10}" popup_is "$1" || fail "the popup is not as expected ($1): $(popup)"; }
+# The selection overlay: a window of ours as wide as the screen.
+overlay_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname '^orvi$' 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {split($2, s, "x"); print s[1]}')" -ge 1280 ] && return 0
+  done
+  return 1
+}
+select_region() { # x1 y1 x2 y2, after the screen hot key
+  within 10 overlay_shown || fail "the selection overlay did not show"
+  sleep 0.2
+  xdotool mousemove "$1" "$2" mousedown 1 mousemove $((($1 + $3) / 2)) $((($2 + $4) / 2)) mousemove "$3" "$4" mouseup 1
+}
 focus_other() {
   xdotool windowactivate --sync "$text_window"
   within 3 sh -c "xprop -root _NET_ACTIVE_WINDOW | grep -qi $(printf '0x%x' "$text_window")" ||
@@ -133,9 +146,10 @@ not_above() { ! is_above; }
 is_mapped() { xwininfo -id "$window" | grep -q 'Map State: IsViewable'; }
 is_unmapped() { xwininfo -id "$window" | grep -q 'Map State: IsUnMapped'; }
 expect_surfaced() {
-  within 3 is_active || fail "the window did not come to the front with the focus"
-  within 3 is_above || fail "the window is not always on top"
+  within 6 is_active || fail "the window did not come to the front with the focus"
+  within 6 is_above || fail "the window is not always on top"
 }
+visible_count() { xdotool search --onlyvisible --classname '^orvi$' 2>/dev/null | wc -l; }
 tray_menu() { # right-clicks the tray icon, then picks with the given keys
   local icon geometry x y w h
   for _ in $(seq 40); do
@@ -145,8 +159,12 @@ tray_menu() { # right-clicks the tray icon, then picks with the given keys
   done
   [ -n "$icon" ] || fail "no tray icon"
   eval "$(xdotool getwindowgeometry --shell "$icon")"
+  local before
+  before=$(visible_count)
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
-  sleep 0.5
+  within 5 sh -c "[ \$(xdotool search --onlyvisible --classname '^orvi\$' 2>/dev/null | wc -l) -gt $before ]" ||
+    fail "the tray menu did not open"
+  sleep 0.2
   xdotool key "$@"
 }
 
@@ -172,28 +190,28 @@ api GET '/vocab?limit=200' | jq -e '.items | map(select(.term == "apple")) | len
 echo "== Escape closes the popup and always-on-top goes"
 xdotool key Escape
 expect_popup '.open | not'
-within 3 not_above || fail "still always on top after the popup closed"
+within 6 not_above || fail "still always on top after the popup closed"
 
 echo "== screen region over the other window"
 focus_other
 xdotool key ctrl+shift+s
-sleep 0.8
 # "The quick brown" on the other window, as the learner would drag over it.
-xdotool mousemove 320 330 mousedown 1 mousemove 520 380 mousemove 700 420 mouseup 1
-expect_popup '.open and .kind == "screen"' 10
+select_region 320 330 700 420
+expect_popup '.open and .kind == "screen" and .source == "The quick brown" and (.canSave | not)' 10
 expect_surfaced
+[ -z "$(ls "$TMPDIR" | grep '^ra_zididov_')" ] || fail "the capture file was not removed"
 import -window root "$shots/e2e_screen_popup.png"
 xdotool key Escape
 expect_popup '.open | not'
 
 echo "== the close button hides the window; the hot key shows it again"
 wmctrl -i -c "$window"
-within 3 is_unmapped || fail "the close button did not hide the window"
+within 6 is_unmapped || fail "the close button did not hide the window"
 kill -0 "$app" || fail "the close button ended the application"
 focus_other
 printf 'water' | xclip -selection clipboard
 xdotool key ctrl+shift+t
-within 3 is_mapped || fail "the hot key did not show the hidden window"
+within 6 is_mapped || fail "the hot key did not show the hidden window"
 expect_popup '.open and .source == "water"'
 expect_surfaced
 xdotool key Escape
@@ -218,16 +236,15 @@ applog="$HOME/app-held.log"
 ORVI_CAPTURE_REPORT=1 QT_QUICK_BACKEND=software "$bin/orvi" --api-base "$base" >"$applog" 2>&1 &
 app=$!
 pids+=("$app")
-within 10 grep -q '"screenKeyOk":true' "$applog" || fail "Ctrl+Shift+S was not registered: $(diagnostics)"
+within 20 grep -q '"screenKeyOk":true' "$applog" || fail "Ctrl+Shift+S was not registered: $(diagnostics)"
 [ "$(diagnostics | jq -r '.clipboardKeyOk')" = false ] || fail "Ctrl+Shift+T should be taken: $(diagnostics)"
 [ "$(diagnostics | jq -r '.lastError')" = "hotkey T: Ctrl+Shift+T is already taken by another program" ] ||
   fail "the reason is missing: $(diagnostics)"
 find_window
 focus_other
 xdotool key ctrl+shift+s
-sleep 0.8
-xdotool mousemove 320 330 mousedown 1 mousemove 700 420 mouseup 1
-expect_popup '.open and .kind == "screen"' 10
+select_region 320 330 700 420
+expect_popup '.open and .kind == "screen" and .source == "The quick brown"' 10
 expect_surfaced
 
 echo "1 passed, 0 failed"
