@@ -95,7 +95,8 @@ Rectangle {
 
                     Item { // the toolbar strip, its top corners following the card's
                         Layout.fillWidth: true
-                        implicitHeight: toolbar.implicitHeight + 16
+                        // As high with "Sửa tất cả" as without it, so that the editor never jumps.
+                        implicitHeight: Math.max(toolbar.implicitHeight, 48) + 12
                         // Opaque, so that the square lower half does not darken where it overlaps.
                         readonly property color shade: Qt.tint(Theme.colors.surface, Qt.alpha(Theme.colors.surfaceContainerHighest, 0.4))
                         Rectangle {

@@ -103,9 +103,13 @@ private slots:
         v.type(QStringLiteral("i has a aple."));
         QTRY_VERIFY(check->isEnabled());
         QCOMPARE(v.find("wordCount")->property("text").toString(), QStringLiteral("4 từ"));
+        const qreal editorTop = v.editor->mapToScene(QPointF(0, 0)).y();
         v.click(check);
         QTRY_VERIFY(v.find("issueCard_2"));
         QTRY_COMPARE(v.find<IssueUnderlay>("underlay")->fragments().size(), 3);
+        // "Sửa tất cả" appearing in the toolbar does not move the editor.
+        QVERIFY(v.find("applyAllButton")->isVisible());
+        QCOMPARE(v.editor->mapToScene(QPointF(0, 0)).y(), editorTop);
         QCOMPARE(v.find("badgeText")->property("text").toString(), QStringLiteral("3"));
         QTest::qWait(50);
 
