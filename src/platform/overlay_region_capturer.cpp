@@ -126,6 +126,11 @@ void OverlayRegionCapturer::writePrivatePng(const QImage &image, const QString &
 }
 
 QCoro::Task<bool> OverlayRegionCapturer::captureTo(QString path) {
+    // XWayland hands out black screenshots; better a clear failure than a capture of nothing.
+    if (QGuiApplication::platformName() == u"xcb" &&
+        (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+         qEnvironmentVariable("XDG_SESSION_TYPE").compare(u"wayland", Qt::CaseInsensitive) == 0))
+        throw std::runtime_error("X11 screenshots are black in a Wayland session");
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) throw std::runtime_error("no screen");

@@ -246,5 +246,17 @@ xdotool key ctrl+shift+s
 select_region 320 330 700 420
 expect_popup '.open and .kind == "screen" and .source == "The quick brown"' 10
 expect_surfaced
+kill "$app"
+wait "$app" 2>/dev/null || true
+
+echo "== an X11 client in a Wayland session registers no hot keys and says why"
+applog="$HOME/app-wayland.log"
+WAYLAND_DISPLAY=wayland-e2e ORVI_CAPTURE_REPORT=1 QT_QUICK_BACKEND=software "$bin/orvi" --api-base "$base" \
+  >"$applog" 2>&1 &
+app=$!
+pids+=("$app")
+within 20 grep -q 'hotkey S: a Wayland session' "$applog" || fail "no Wayland reason: $(diagnostics)"
+[ "$(diagnostics | jq -r '.clipboardKeyOk or .screenKeyOk or .hotKeysOk')" = false ] ||
+  fail "hot keys reported as registered in a Wayland session: $(diagnostics)"
 
 echo "1 passed, 0 failed"
