@@ -204,13 +204,15 @@ import -window root "$shots/e2e_screen_popup.png"
 xdotool key Escape
 expect_popup '.open | not'
 
-echo "== the close button hides the window; the hot key shows it again"
+echo "== the close button hides the window; the hot key, with CapsLock on, shows it again"
 wmctrl -i -c "$window"
 within 6 is_unmapped || fail "the close button did not hide the window"
 kill -0 "$app" || fail "the close button ended the application"
 focus_other
 printf 'water' | xclip -selection clipboard
+xdotool key Caps_Lock
 xdotool key ctrl+shift+t
+xdotool key Caps_Lock
 within 6 is_mapped || fail "the hot key did not show the hidden window"
 expect_popup '.open and .source == "water"'
 expect_surfaced

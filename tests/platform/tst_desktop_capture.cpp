@@ -3,6 +3,7 @@
 #include "desktop_capture.h"
 #include "desktop_fakes.h"
 #include "orvi_tray.h"
+#include "overlay_region_capturer.h"
 #include "task_helpers.h"
 
 #include <QDir>
@@ -444,6 +445,55 @@ private slots:
         QTRY_VERIFY(d.windowManager.destroyed);
         QCOMPARE(d.windowManager.calls, (QStringList{"allow close", "destroy"}));
         QVERIFY(d.tray.removed);
+    }
+
+    // The selection is cut from the frozen screenshot in device pixels, its end edges excluded.
+    void cropOfTheSelection_data() {
+        QTest::addColumn<QRectF>("selection");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QRect>("device");
+        QTest::newRow("drag 60,60 to 360,260")
+            << QRectF(QPointF(60, 60), QPointF(360, 260)) << 1.0 << QRect(60, 60, 300, 200);
+        QTest::newRow("dragged up and left")
+            << QRectF(QPointF(360, 260), QPointF(60, 60)) << 1.0 << QRect(60, 60, 300, 200);
+        QTest::newRow("scale 2") << QRectF(10, 20, 30, 40) << 2.0 << QRect(20, 40, 60, 80);
+        QTest::newRow("scale 1.5") << QRectF(10, 10, 21, 21) << 1.5 << QRect(15, 15, 32, 32);
+        QTest::newRow("past the edge") << QRectF(700, 500, 400, 400) << 1.0 << QRect(700, 500, 100, 100);
+        QTest::newRow("a plain click") << QRectF(100, 100, 0, 0) << 1.0 << QRect();
+        QTest::newRow("no height") << QRectF(100, 100, 50, 0) << 1.0 << QRect();
+    }
+    void cropOfTheSelection() {
+        QFETCH(QRectF, selection);
+        QFETCH(qreal, scale);
+        QFETCH(QRect, device);
+        QImage shot(800, 600, QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                shot.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 16 + y / 256));
+        const QImage cut = OverlayRegionCapturer::crop(shot, selection, scale);
+        if (device.isNull()) {
+            QVERIFY(cut.isNull());
+            return;
+        }
+        QCOMPARE(cut.size(), device.size());
+        QCOMPARE(cut, shot.copy(device));
+    }
+
+    // The capture may hold private text: a new file, for its owner only, never over another file.
+    void captureFileIsPrivateAndNew() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ra_zididov_1.png");
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        OverlayRegionCapturer::writePrivatePng(image, path);
+        QFile file(path);
+        QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QImage(path).size(), QSize(30, 20));
+        const qint64 size = file.size();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, OverlayRegionCapturer::writePrivatePng(
+                                                         QImage(5, 5, QImage::Format_RGB32), path));
+        QCOMPARE(QFile(path).size(), size);
     }
 
     void closeWithoutTrayIsNotIntercepted() {
