@@ -352,33 +352,33 @@ GradedAnswer gradeAnswer(const ClassQuestion &q, const std::string &answer) {
     return {points, feedback};
 }
 
-ClassQuestion questionFromTeacher(const Json &spec) {
-    if (!spec.is_object()) throw std::invalid_argument("a question is an object");
+ClassQuestion questionFromTeacher(const Json &written) {
+    if (!written.is_object()) throw std::invalid_argument("a question is an object");
     ClassQuestion q;
-    q.kind = spec.value("kind", std::string("open"));
-    q.prompt = spec.value("prompt", std::string());
+    q.kind = written.value("kind", std::string("open"));
+    q.prompt = written.value("prompt", std::string());
     if (q.prompt.empty()) throw std::invalid_argument("a question needs its prompt");
-    const Json points = spec.value("points", Json(1));
+    const Json points = written.value("points", Json(1));
     if (!points.is_number() || points.get<double>() <= 0)
         throw std::invalid_argument("points are a positive number");
     q.points = points.get<double>();
     if (q.kind == "mcq") {
-        q.options = spec.value("options", Json::array());
+        q.options = written.value("options", Json::array());
         if (!q.options.is_array() || q.options.size() < 2)
             throw std::invalid_argument("mcq needs two options or more");
         for (const Json &o : q.options)
             if (!o.is_string()) throw std::invalid_argument("options are texts");
-        const Json answer = spec.value("answer", Json());
+        const Json answer = written.value("answer", Json());
         if (!answer.is_number_integer() || answer.get<std::int64_t>() < 0 ||
             answer.get<std::int64_t>() >= std::int64_t(q.options.size()))
             throw std::invalid_argument("mcq answer is the position of an option, from 0");
         q.key = {{"correct", answer}};
     } else if (q.kind == "truefalse") {
-        const Json answer = spec.value("answer", Json());
+        const Json answer = written.value("answer", Json());
         if (!answer.is_boolean()) throw std::invalid_argument("truefalse answer is true or false");
         q.key = {{"correct", answer}};
     } else if (q.kind == "fill") {
-        Json accept = spec.contains("accept") ? spec["accept"] : spec.value("answer", Json());
+        Json accept = written.contains("accept") ? written["accept"] : written.value("answer", Json());
         if (accept.is_string()) accept = Json::array({accept});
         if (!accept.is_array() || accept.empty())
             throw std::invalid_argument("fill needs the accepted answers");
@@ -386,9 +386,9 @@ ClassQuestion questionFromTeacher(const Json &spec) {
             if (!a.is_string()) throw std::invalid_argument("accepted answers are texts");
         q.key = {{"accept", accept}};
     } else if (q.kind == "open") {
-        const Json keywords = spec.value("keywords", Json::array());
+        const Json keywords = written.value("keywords", Json::array());
         if (!keywords.is_array()) throw std::invalid_argument("keywords are a list");
-        const Json minWords = spec.value("minWords", Json(0));
+        const Json minWords = written.value("minWords", Json(0));
         if (!minWords.is_number_integer() || minWords.get<std::int64_t>() < 0)
             throw std::invalid_argument("minWords is a whole number");
         q.key = {{"keywords", keywords}, {"minWords", minWords}};

@@ -36,7 +36,7 @@ GradedAnswer gradeAnswer(const ClassQuestion &question, const std::string &answe
 
 // A question from a teacher's file: {kind, prompt, points, options, answer | accept |
 // keywords, minWords}. Throws std::invalid_argument saying what is wrong.
-ClassQuestion questionFromTeacher(const Json &spec);
+ClassQuestion questionFromTeacher(const Json &written);
 
 // Teachers' classes with their materials, word sets and tests, kept in tables of their own that
 // are made when first needed. A light view over the service: make one wherever it is used.
