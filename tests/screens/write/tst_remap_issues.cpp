@@ -125,7 +125,10 @@ private slots:
     // a random order gives the text that fixing all at once gives, and after every fix each issue
     // left still covers its wrong wording.
     void oneByOneEqualsAll() {
-        const quint32 seed = QRandomGenerator::global()->generate();
+        // ORVI_SEED repeats a failed run.
+        const quint32 seed = qEnvironmentVariableIsSet("ORVI_SEED")
+                                 ? qEnvironmentVariable("ORVI_SEED").toUInt()
+                                 : QRandomGenerator::global()->generate();
         QRandomGenerator rng(seed);
         for (int round = 0; round < 3000; ++round) {
             const std::u16string text = randomText(rng, rng.bounded(1, 25));

@@ -404,7 +404,10 @@ private slots:
     // the server, then fixed one by one in a random order, end as "Sửa tất cả" ends, with every
     // issue left on its wrong wording after each fix.
     void fixingOneByOneEndsAsFixingAll() {
-        const quint32 seed = QRandomGenerator::global()->generate();
+        // ORVI_SEED repeats a failed run.
+        const quint32 seed = qEnvironmentVariableIsSet("ORVI_SEED")
+                                 ? qEnvironmentVariable("ORVI_SEED").toUInt()
+                                 : QRandomGenerator::global()->generate();
         QRandomGenerator rng(seed);
         const QStringList words{QStringLiteral("I"),     QStringLiteral("has"),  QStringLiteral("a"),
                                 QStringLiteral("apple"), QStringLiteral("“ok”"), QStringLiteral("é—"),
@@ -414,6 +417,7 @@ private slots:
             QStringList picked;
             for (int i = rng.bounded(3, 12); i > 0; --i)
                 picked << words[rng.bounded(int(words.size()))];
+            if (picked.front() == u"\n") picked.front() = QStringLiteral("I"); // trimming would take it
             const QString text = QStringLiteral("  ") + picked.join(u' ') + QStringLiteral(".");
             const QString sent = text.trimmed();
             // Issues on whole words of the sent text, some touching, none overlapping.
@@ -421,6 +425,7 @@ private slots:
             qsizetype at = 0;
             for (const QString &word : picked) {
                 const qsizetype s = sent.indexOf(word, at);
+                QVERIFY(s >= at);
                 at = s + word.size();
                 if (word == u"\n" || rng.bounded(2)) continue;
                 const qsizetype e = rng.bounded(2) && at < sent.size() ? at + 1 : at; // with the space after
@@ -448,7 +453,10 @@ private slots:
                 QCOMPARE(w.state->issueCount(), before - 1);
                 for (std::size_t i = 0; i < w.records().size(); ++i)
                     QVERIFY2(w.covered(i) == QString::fromStdString(w.records()[i]["wrong"]),
-                             qPrintable(QStringLiteral("seed %1").arg(seed)));
+                             qPrintable(QStringLiteral("seed %1: \"%2\" in \"%3\" from %4")
+                                            .arg(seed)
+                                            .arg(w.covered(i), w.state->text(),
+                                                 QString::fromStdString(issues.dump()))));
             }
             QVERIFY2(w.state->text() == all,
                      qPrintable(QStringLiteral("seed %1: %2 / %3").arg(seed).arg(w.state->text(), all)));
