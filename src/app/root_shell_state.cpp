@@ -58,7 +58,60 @@ void TabModel::builtChanged(int row) {
     emit dataChanged(index(row), index(row), {BuiltRole});
 }
 
-RootShellState::RootShellState(QObject *parent) : QObject(parent), m_api(Api::instance()), m_tabs(this) {
+int PageModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_pages.size());
+}
+
+QVariant PageModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_pages.size()) return {};
+    const Page &page = m_pages[index.row()];
+    switch (role) {
+    case SourceRole:
+        return page.source;
+    case TitleRole:
+        return page.title;
+    case PropertiesRole:
+        return page.properties;
+    case TopRole:
+        return index.row() == m_pages.size() - 1;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PageModel::roleNames() const {
+    return {{SourceRole, "pageUrl"},
+            {TitleRole, "title"},
+            {PropertiesRole, "pageProperties"},
+            {TopRole, "topPage"}};
+}
+
+void PageModel::push(Page page) {
+    const int row = int(m_pages.size());
+    beginInsertRows({}, row, row);
+    m_pages.append(std::move(page));
+    endInsertRows();
+    if (row > 0) emit dataChanged(index(row - 1), index(row - 1), {TopRole});
+}
+
+void PageModel::pop() {
+    if (m_pages.isEmpty()) return;
+    const int row = int(m_pages.size()) - 1;
+    beginRemoveRows({}, row, row);
+    m_pages.removeLast();
+    endRemoveRows();
+    if (row > 0) emit dataChanged(index(row - 1), index(row - 1), {TopRole});
+}
+
+void PageModel::clear() {
+    if (m_pages.isEmpty()) return;
+    beginResetModel();
+    m_pages.clear();
+    endResetModel();
+}
+
+RootShellState::RootShellState(QObject *parent)
+    : QObject(parent), m_api(Api::instance()), m_tabs(this), m_pages(this) {
     if (m_api) connect(m_api, &Api::sessionExpired, this, &RootShellState::onSessionExpired);
     bootstrap();
 }
@@ -114,6 +167,7 @@ void RootShellState::onSessionExpired() {
     m_loggedIn = false;
     const QSet<int> before = m_visited;
     m_visited = {0};
+    m_pages.clear();
     // Every screen goes, the first one too, so each is built afresh after the next sign-in.
     refreshBuilt(before);
     emit changed();
@@ -122,6 +176,18 @@ void RootShellState::onSessionExpired() {
 void RootShellState::openAdd() {
     if (!m_loggedIn) return;
     emit addRequested();
+}
+
+void RootShellState::openPage(const QUrl &source, const QString &title, const QVariantMap &properties) {
+    if (!m_loggedIn || source.isEmpty()) return;
+    m_pages.push({source, title, properties});
+    emit changed();
+}
+
+void RootShellState::back() {
+    if (m_pages.pages().isEmpty()) return;
+    m_pages.pop();
+    emit changed();
 }
 
 } // namespace orvi

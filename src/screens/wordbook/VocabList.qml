@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Orvi.Ui
+import Orvi.Screens
+
+// The list pane: the search field, then the words (pull down to reload) or the empty state.
+Item {
+    id: pane
+    required property WordbookScreenState wordbook
+    // Wide windows highlight the word the detail shows.
+    property bool showSelection: false
+    readonly property alias searchField: search
+    readonly property alias list: list
+
+    function focusSearch() {
+        search.forceActiveFocus()
+        search.selectAll()
+    }
+    // The row whose card has the keyboard focus, or -1.
+    function focusedRow() {
+        return list.activeFocus ? list.currentIndex : -1
+    }
+    function focusRow(row) {
+        if (row < 0 || row >= list.count) return
+        list.currentIndex = row
+        list.positionViewAtIndex(row, ListView.Contain)
+        const item = list.itemAtIndex(row)
+        if (item) item.card.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function moveFocus(step) {
+        const at = pane.focusedRow()
+        pane.focusRow(at < 0 ? Math.max(0, Math.min(list.currentIndex, list.count - 1))
+                             : Math.max(0, Math.min(at + step, list.count - 1)))
+    }
+    function deleteFocused() {
+        const at = pane.focusedRow()
+        if (at < 0) return
+        pane.wordbook.deleteAt(at)
+        // The next word takes the focus, so Delete can go on.
+        Qt.callLater(pane.focusRow, Math.min(at, list.count - 1))
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        FilledTextField {
+            id: search
+            objectName: "searchField"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 16
+            Layout.bottomMargin: 8
+            label: "Tìm từ…"
+            leadingIcon: "search"
+            text: pane.wordbook.query
+            onTextEdited: pane.wordbook.query = text
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            EmptyState {
+                objectName: "emptyWordbook"
+                anchors.fill: parent
+                visible: list.count === 0
+                iconName: "book"
+                title: "Chưa có từ nào"
+                message: "Thêm từ bằng nút + hoặc khi đọc web."
+            }
+
+            ResponsiveCenter {
+                anchors.fill: parent
+                visible: list.count > 0
+
+                RefreshableList {
+                    id: list
+                    objectName: "wordList"
+                    model: pane.wordbook.words
+                    refreshing: pane.wordbook.refreshing
+                    onRefresh: pane.wordbook.refresh()
+                    flickableDirection: Flickable.VerticalFlick // scrollable, and pullable, even when short
+                    keyNavigationEnabled: false // the screen's keys move the focus
+                    currentIndex: -1
+                    spacing: 8
+                    leftMargin: 16
+                    rightMargin: 16
+                    topMargin: 8
+                    bottomMargin: 96 // clear of the add button
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Sổ từ"
+
+                    delegate: VocabRow {
+                        id: row
+                        required property int index
+                        required property string wordId
+                        required property string term
+                        required property string headline
+                        required property string meaning
+                        readonly property alias card: card
+                        objectName: "row_" + wordId
+                        width: list.width - list.leftMargin - list.rightMargin
+                        Accessible.name: term
+                        onDismissed: pane.wordbook.deleteAt(index)
+
+                        AppCard {
+                            id: card
+                            objectName: "card_" + row.wordId
+                            width: row.width
+                            horizontalInset: 16
+                            verticalInset: 12
+                            selected: pane.showSelection && row.wordId === pane.wordbook.selectedId
+                            accessibleName: row.term
+                            onTap: () => pane.wordbook.openAt(row.index)
+                            onActiveFocusChanged: if (activeFocus) list.currentIndex = row.index
+
+                            RowLayout {
+                                width: parent.width
+                                spacing: 8
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Text {
+                                        objectName: "headline"
+                                        Layout.fillWidth: true
+                                        text: row.headline
+                                        textFormat: Text.PlainText
+                                        font: Theme.type.titleMedium
+                                        color: Theme.colors.primary
+                                        elide: Text.ElideRight
+                                    }
+                                    Text {
+                                        objectName: "meaning"
+                                        Layout.fillWidth: true
+                                        text: row.meaning
+                                        textFormat: Text.PlainText
+                                        font: Theme.type.bodyMedium
+                                        color: Theme.colors.onSurfaceVariant
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
+                                        elide: Text.ElideRight
+                                    }
+                                }
+                                IconButton {
+                                    objectName: "speakButton"
+                                    tonal: true
+                                    iconName: "volume_up"
+                                    tip: "Phát âm"
+                                    onClicked: pane.wordbook.speak(row.term)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
