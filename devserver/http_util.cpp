@@ -202,11 +202,11 @@ ByteRange parseByteRange(std::string_view header, size_t size) {
     const std::string h = trim(header);
     constexpr std::string_view unit = "bytes=";
     if (h.size() <= unit.size() || asciiLower(h.substr(0, unit.size())) != unit) return {};
-    const std::string spec = trim(std::string_view(h).substr(unit.size()));
-    const size_t dash = spec.find('-');
-    if (spec.find(',') != std::string::npos || dash == std::string::npos) return {};
-    const std::string_view from = std::string_view(spec).substr(0, dash);
-    const std::string_view to = std::string_view(spec).substr(dash + 1);
+    const std::string want = trim(std::string_view(h).substr(unit.size()));
+    const size_t dash = want.find('-');
+    if (want.find(',') != std::string::npos || dash == std::string::npos) return {};
+    const std::string_view from = std::string_view(want).substr(0, dash);
+    const std::string_view to = std::string_view(want).substr(dash + 1);
     const auto number = [](std::string_view s) -> std::optional<std::uint64_t> {
         if (!allDigits(s) || s.size() > 18) return std::nullopt;
         std::uint64_t v = 0;

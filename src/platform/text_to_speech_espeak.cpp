@@ -63,9 +63,9 @@ public:
 
     bool hasVoice(const QByteArray &language) {
         if (!start()) return false;
-        espeak_VOICE spec{};
-        spec.languages = language.constData();
-        const espeak_VOICE **voices = espeak_ListVoices(&spec);
+        espeak_VOICE want{};
+        want.languages = language.constData();
+        const espeak_VOICE **voices = espeak_ListVoices(&want);
         // Each voice lists its languages as a priority byte and a name, until an empty name.
         for (; voices && *voices; ++voices)
             for (const char *p = (*voices)->languages; p && *p; p += std::strlen(p + 1) + 2)
@@ -76,9 +76,9 @@ public:
     Speech synthesize(const QByteArray &language, const QByteArray &text, const std::atomic_bool *cancelled) {
         if (!start() || !hasVoice(language)) return {};
         if (language != m_voice) {
-            espeak_VOICE spec{};
-            spec.languages = language.constData();
-            if (espeak_SetVoiceByProperties(&spec) != EE_OK) return {};
+            espeak_VOICE want{};
+            want.languages = language.constData();
+            if (espeak_SetVoiceByProperties(&want) != EE_OK) return {};
             m_voice = language;
         }
         Job job;
