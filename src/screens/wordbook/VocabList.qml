@@ -56,7 +56,11 @@ Item {
             label: "Tìm từ…"
             leadingIcon: "search"
             text: pane.wordbook.query
-            onTextEdited: pane.wordbook.query = text
+            onTextEdited: {
+                pane.wordbook.query = text
+                // A new search starts at its first word; a reload keeps the place instead.
+                list.positionViewAtBeginning()
+            }
         }
 
         Item {
@@ -84,6 +88,9 @@ Item {
                     onRefresh: pane.wordbook.refresh()
                     flickableDirection: Flickable.VerticalFlick // scrollable, and pullable, even when short
                     keyNavigationEnabled: false // the screen's keys move the focus
+                    // Rows scrolled or filtered away are kept and given the next word: a new card,
+                    // its shadow and its icon cost far more on the software renderer than new texts.
+                    reuseItems: true
                     currentIndex: -1
                     spacing: 8
                     leftMargin: 16
@@ -105,6 +112,7 @@ Item {
                         width: list.width - list.leftMargin - list.rightMargin
                         Accessible.name: term
                         onDismissed: pane.wordbook.deleteAt(index)
+                        ListView.onReused: row.reset()
 
                         AppCard {
                             id: card

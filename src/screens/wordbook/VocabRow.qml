@@ -15,6 +15,13 @@ Item {
     implicitHeight: slider.childrenRect.height
     Accessible.role: Accessible.ListItem
 
+    // A row taken back from the list's pool shows its new word at rest.
+    function reset() {
+        away.stop()
+        back.stop()
+        slider.x = 0
+    }
+
     Rectangle {
         objectName: "swipeBackground"
         anchors.fill: parent

@@ -57,6 +57,17 @@ struct Wordbook : ViewFixture {
         QQuickItem *view = find("vocabDetail");
         return view ? view->property("details").value<VocabDetailState *>() : nullptr;
     }
+    // The words the list shows, by their rows (rows given back to the list's pool stay in the tree).
+    QStringList rows() const {
+        QStringList out;
+        QQuickItem *list = find("wordList");
+        for (int i = 0; i < list->property("count").toInt(); ++i) {
+            QQuickItem *row = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, i));
+            out << (row ? row->objectName() : QStringLiteral("?"));
+        }
+        return out;
+    }
     bool focused(const QString &name) const {
         QQuickItem *item = find(name);
         return item && item->hasActiveFocus();
@@ -123,6 +134,54 @@ private slots:
                  QStringLiteral("Chưa có từ nào"));
         QCOMPARE(f.textOf("headerSubtitle"), QStringLiteral("5 từ đã lưu"));
         f.shoot("wordbook_no_match");
+
+        // Erased: every word back, from the first, each row showing its own word (rows are reused).
+        for (int i = 0; i < 3; ++i)
+            f.key(Qt::Key_Backspace);
+        QTRY_COMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_3", "row_4", "row_5"}));
+
+        QVERIFY(!f.shows("emptyWordbook"));
+        f.type("oo");
+        QTRY_COMPARE(f.rows(), (QStringList{"row_3", "row_4"}));
+        QCOMPARE(ViewFixture::findIn(f.find("row_4"), "headline")->property("text").toString(),
+                 QStringLiteral("look up"));
+        QCOMPARE(ViewFixture::findIn(f.find("row_3"), "headline")->property("text").toString(),
+                 QStringLiteral("book  /bʊk/"));
+    }
+
+    void searchStartsAtTheTopReloadKeepsThePlace() {
+        Wordbook f;
+        Json items = Json::array();
+        for (int i = 1; i <= 30; ++i)
+            items.push_back(
+                Json{{"id", std::to_string(i)},
+                     {"term", "word" + std::to_string(i) + (i == 10 || i == 20 ? "zz" : "")},
+                     // Rows of different heights, as real meanings give.
+                     {"meaningVi",
+                      i % 3 ? "từ" : "một nghĩa dài, dài đến mức phải xuống dòng thứ hai trong thẻ"}});
+        f.server.onJson("GET", "/vocab", 200, QByteArray::fromStdString(Json{{"items", items}}.dump()));
+        QVERIFY(f.show(kScreen, 1000, 700));
+        QTRY_VERIFY(f.state() && f.state()->itemCount() == 30);
+        QQuickItem *list = f.find("wordList");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > 2 * list->height());
+
+        // A reload keeps the place in the list.
+        list->setProperty("contentY", 600);
+        QTRY_COMPARE(list->property("contentY").toReal(), 600.0);
+        f.state()->refresh();
+        QTRY_COMPARE(f.requests("GET", "/v1/vocab"), 2);
+        QTRY_VERIFY(!f.state()->refreshing());
+        QTest::qWait(50);
+        QCOMPARE(list->property("contentY").toReal(), 600.0);
+
+        // A new search starts at its first word, wherever the list stood.
+        f.find("searchField")->forceActiveFocus();
+        f.type("word1");
+        QTRY_COMPARE(f.rows().size(), 11); // word1, word10 to word19
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        QTRY_VERIFY(f.find("row_1") && f.find("row_1")->isVisible());
+        const qreal top = f.find("row_1")->mapToItem(list, QPointF(0, 0)).y();
+        QVERIFY2(top >= 0 && top <= 16, qPrintable(QString::number(top)));
     }
 
     void keys() {
@@ -163,7 +222,7 @@ private slots:
         // Delete deletes the focused word as a swipe does; the next word takes the focus.
         f.key(Qt::Key_Delete);
         QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
-        QVERIFY(!f.find("card_3"));
+        QCOMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
         QTRY_VERIFY(f.focused("card_4"));
         QTRY_COMPARE(ViewFixture::findIn<QQuickItem>(f.root.get(), "snackbar")->isVisible(), true);
         QCOMPARE(f.find("notices")->property("text").toString(), QStringLiteral("Đã xoá \"book\""));
@@ -216,7 +275,7 @@ private slots:
         // Past the middle: the word goes.
         drag(int(row->width() * 0.7));
         QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
-        QTRY_VERIFY(!f.find("card_3"));
+        QTRY_COMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
         QCOMPARE(f.textOf("headerSubtitle"), QStringLiteral("4 từ đã lưu"));
     }
 
