@@ -71,7 +71,7 @@ struct Stats {
         return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
     }
     void print(const char *name, const char *unit) const {
-        std::printf("%-52s n %4zu  p50 %7.3f  p95 %7.3f  max %7.3f %s\n", name, values.size(), at(0.5),
+        std::printf("%-62s n %4zu  p50 %7.3f  p95 %7.3f  max %7.3f %s\n", name, values.size(), at(0.5),
                     at(0.95), at(1.0), unit);
     }
 };
@@ -224,9 +224,15 @@ void filtering(Bench &b) {
     withView.print("filter keystroke on screen, to its frame", "ms");
 }
 
-void scrolling(Bench &b, const char *name) {
+// With the pointer resting over the list the cards passing under it lift and settle, as they do
+// for a learner scrolling with the wheel; away from it (on the header) none does.
+void scrolling(Bench &b, const std::string &name, bool pointerOverList) {
     auto *list = b.find<QQuickItem>("wordList");
     if (!list) return;
+    const QPointF at = pointerOverList ? list->mapToScene(QPointF(list->width() / 2, list->height() / 2))
+                                       : QPointF(b.window.width() / 2.0, 30);
+    QTest::mouseMove(&b.window, at.toPoint());
+    spin(300);
     const qreal end = list->property("contentHeight").toReal() - list->height();
     FrameClock frames(b.window);
     QPropertyAnimation down(list, "contentY");
@@ -243,7 +249,7 @@ void scrolling(Bench &b, const char *name) {
     up.start();
     waitFor(&up, &QAbstractAnimation::finished, 10000);
     frames.stop();
-    frames.print(name);
+    frames.print(name + (pointerOverList ? ", pointer over the list" : ", pointer away"));
 }
 
 void confetti(Bench &b) {
@@ -276,9 +282,11 @@ int main(int argc, char *argv[]) {
     filtering(b);
     b.state()->setQuery(QString());
     spin(300);
-    scrolling(b, "scroll 500x800 (narrow)");
+    scrolling(b, "scroll 500x800", false);
+    scrolling(b, "scroll 500x800", true);
     b.resize(1280, 800);
-    scrolling(b, "scroll 1280x800 (wide)");
+    scrolling(b, "scroll 1280x800", false);
+    scrolling(b, "scroll 1280x800", true);
     confetti(b);
     return 0;
 }

@@ -113,6 +113,43 @@ private slots:
         f.shoot("wordbook_narrow");
     }
 
+    void placeholdersThenErrorThenOldList() {
+        Wordbook f;
+        FakeServer::Reply slow;
+        slow.body = kWords;
+        slow.delayMs = 600;
+        f.server.on("GET", "/vocab", slow);
+        QVERIFY(f.show(kScreen, 700, 700));
+        // The first load shows placeholders, six of them.
+        QTRY_VERIFY(f.shows("skeletonList"));
+        QCOMPARE(f.find("skeletonList")->property("count").toInt(), 6);
+        QVERIFY(!f.shows("vocabList"));
+        f.shoot("wordbook_loading");
+        QTRY_VERIFY(f.find("card_5"));
+        QVERIFY(!f.find("skeletonList"));
+
+        // A failed reload replaces the list with the error view.
+        f.server.onJson("GET", "/vocab", 500, R"({"error":"boom"})");
+        f.state()->refresh();
+        QTRY_VERIFY(f.shows("errorView"));
+        QVERIFY(!f.shows("vocabList"));
+        QCOMPARE(ViewFixture::findIn(f.find("errorView"), "emptyTitle")->property("text").toString(),
+                 QStringLiteral("Mất kết nối"));
+        QCOMPARE(ViewFixture::findIn(f.find("errorView"), "emptyMessage")->property("text").toString(),
+                 QStringLiteral("Không tải được sổ từ."));
+        f.shoot("wordbook_error");
+
+        // Retry: the words from before at once, no placeholders, while the reload runs.
+        f.server.on("GET", "/vocab", slow);
+        QQuickItem *retry = f.find("retryButton");
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, retry->mapToScene(QPointF(20, 20)).toPoint());
+        QTRY_VERIFY(f.shows("vocabList"));
+        QVERIFY(!f.shows("errorView"));
+        QVERIFY(!f.find("skeletonList"));
+        QCOMPARE(f.rows().size(), 5);
+        QTRY_COMPARE(f.requests("GET", "/v1/vocab"), 3);
+    }
+
     void tappingSelectsOnWideWindows() {
         Wordbook f;
         QVERIFY(f.showScreen(1000));
