@@ -31,6 +31,7 @@ Rectangle {
                 color: "#B3261E"
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "errorTitle"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
@@ -41,6 +42,7 @@ Rectangle {
                 wrapMode: Text.WordWrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "errorDetails"
                 Layout.fillWidth: true
                 Layout.topMargin: 8
@@ -51,6 +53,7 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "errorHint"
                 Layout.fillWidth: true
                 Layout.topMargin: 8

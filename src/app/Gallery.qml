@@ -86,7 +86,7 @@ Rectangle {
                     ColumnLayout {
                         width: parent.width
                         spacing: 4
-                        Text { text: "Thẻ thường"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
+                        Text { textFormat: Text.PlainText; text: "Thẻ thường"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
                         Caption { text: "Không có thao tác chạm: không nhấc lên, không đổi con trỏ." }
                     }
                 }
@@ -99,7 +99,7 @@ Rectangle {
                     ColumnLayout {
                         width: parent.width
                         spacing: 4
-                        Text { text: "Thẻ đang chọn"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
+                        Text { textFormat: Text.PlainText; text: "Thẻ đang chọn"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
                         Caption { text: gallery.cardTaps > 0 ? "Đã chạm " + gallery.cardTaps + " lần." : "Viền chính 1,5; chạm để đếm." }
                     }
                 }
@@ -111,7 +111,7 @@ Rectangle {
                     ColumnLayout {
                         width: parent.width
                         spacing: 4
-                        Text { text: "Khi rê chuột"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
+                        Text { textFormat: Text.PlainText; text: "Khi rê chuột"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
                         Caption { text: "Nhấc lên 2 và phát sáng màu thương hiệu." }
                     }
                 }
@@ -124,7 +124,7 @@ Rectangle {
                     ColumnLayout {
                         width: parent.width
                         spacing: 4
-                        Text { text: "Khi nhấn"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
+                        Text { textFormat: Text.PlainText; text: "Khi nhấn"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
                         Caption { text: "Gợn sóng lan từ chỗ chạm, trong góc bo 18." }
                     }
                 }
@@ -371,7 +371,7 @@ Rectangle {
                     width: parent ? parent.width : 0
                     height: 56
                     horizontalInset: 16; verticalInset: 12
-                    Text { anchors.verticalCenter: parent.verticalCenter; text: "Vuốt sang trái để xoá"; font: Theme.type.bodyMedium; color: Theme.colors.onSurface }
+                    Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: "Vuốt sang trái để xoá"; font: Theme.type.bodyMedium; color: Theme.colors.onSurface }
                 }
             }
         }
@@ -388,9 +388,9 @@ Rectangle {
                 text: "serendipity"
                 font: Theme.type.displaySmall
             }
-            Text { text: "Tiêu đề màn hình"; font: Theme.type.headlineMedium; color: Theme.colors.onSurface }
-            Text { text: "Tiêu đề thẻ · 12"; font: Theme.type.titleLarge; color: Theme.colors.onSurface }
-            Text { text: "Tiêu đề mục"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
+            Text { textFormat: Text.PlainText; text: "Tiêu đề màn hình"; font: Theme.type.headlineMedium; color: Theme.colors.onSurface }
+            Text { textFormat: Text.PlainText; text: "Tiêu đề thẻ · 12"; font: Theme.type.titleLarge; color: Theme.colors.onSurface }
+            Text { textFormat: Text.PlainText; text: "Tiêu đề mục"; font: Theme.type.titleMedium; color: Theme.colors.onSurface }
             ReadingText {
                 Layout.fillWidth: true
                 large: true
@@ -398,9 +398,10 @@ Rectangle {
                 text: "Chữ đọc cỡ lớn: một sự tình cờ may mắn, khi ta tìm thấy điều tốt đẹp mà không hề đi tìm nó."
             }
             Caption { text: "Chữ thường, phụ đề: mỗi dòng cao gấp 1,45 lần cỡ chữ để dễ đọc khi văn bản xuống nhiều dòng." }
-            Text { text: "Nhãn nút"; font: Theme.type.labelLarge; color: Theme.colors.primary }
-            Text { text: "CHÚ THÍCH NHỎ"; font: Theme.type.labelSmall; color: Theme.colors.onSurfaceVariant }
+            Text { textFormat: Text.PlainText; text: "Nhãn nút"; font: Theme.type.labelLarge; color: Theme.colors.primary }
+            Text { textFormat: Text.PlainText; text: "CHÚ THÍCH NHỎ"; font: Theme.type.labelSmall; color: Theme.colors.onSurfaceVariant }
             Text {
+                textFormat: Text.PlainText
                 objectName: "emojiLine"
                 text: "🔒 📚 🎓 🔴 ✏️ ⭐ ⏳ 💬 🎉"
                 font.pixelSize: Math.round(24 * Theme.textScale)

@@ -55,6 +55,7 @@ Item {
                     border.width: 1
                     border.color: Qt.rgba(1, 1, 1, 0.25)
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "O"
                         color: "white"
@@ -65,6 +66,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 16
                     text: "Orvi"
@@ -162,6 +164,7 @@ Item {
                             onClicked: form.submit()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: errorLine
                             objectName: "errorLine"
                             visible: form.error.length > 0

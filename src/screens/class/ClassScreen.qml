@@ -111,6 +111,7 @@ Rectangle {
 
                     model: ObjectModel {
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "heading"
                             x: list.columnX
                             width: list.columnWidth
@@ -171,6 +172,7 @@ Rectangle {
                             spacing: 12
 
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "noClasses"
                                 visible: classes.classes.length === 0
                                 width: parent.width

@@ -3,6 +3,7 @@ import Orvi.Ui
 
 // A bold heading over one part of a class's page.
 Text {
+    textFormat: Text.PlainText
     font.family: Theme.type.titleLarge.family
     font.pixelSize: Theme.type.titleLarge.pixelSize
     font.weight: Font.Bold

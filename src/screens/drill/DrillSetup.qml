@@ -28,6 +28,7 @@ Flickable {
                 spacing: 0
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "setupTitle"
                     Layout.fillWidth: true
                     text: "Chọn trình độ & dạng bài"
@@ -37,6 +38,7 @@ Flickable {
                     Accessible.role: Accessible.Heading
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.topMargin: 20
                     text: "Trình độ"
                     font: Theme.type.labelLarge
@@ -62,6 +64,7 @@ Flickable {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.topMargin: 20
                     text: "Dạng bài"
                     font: Theme.type.labelLarge
@@ -86,6 +89,7 @@ Flickable {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "setupError"
                     Layout.fillWidth: true
                     Layout.topMargin: 16

@@ -26,6 +26,7 @@ Flickable {
             color: score.color
         }
         Text {
+            textFormat: Text.PlainText
             id: score
             objectName: "summaryScore"
             Layout.alignment: Qt.AlignHCenter
@@ -39,6 +40,7 @@ Flickable {
             Accessible.name: summary.drill.scoreLine
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "summaryLine"
             Layout.fillWidth: true
             Layout.topMargin: 4
