@@ -1,7 +1,11 @@
 #include "app.h"
 #include "classes.h"
+#include "courses.h"
+#include "exams.h"
 #include "gated_server.h"
 #include "ocr.h"
+#include "pronounce.h"
+#include "tutor.h"
 
 #include <chrono>
 #include <cstdio>
@@ -193,6 +197,10 @@ void App::install(httplib::Server &svr) {
     installExercises(svr);
     installGrammar(svr);
     ClassBook(*this).install(svr);
+    ExamRoutes::install(*this, svr);
+    TutorRoute::install(*this, svr);
+    CourseRoutes::install(*this, svr);
+    PronounceRoute::install(*this, svr);
 
     // Answers the library makes itself (no such route, an oversized or unparsable request)
     // get the same JSON error shape as ours. An unknown route is still 401 without a valid

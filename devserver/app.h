@@ -73,6 +73,11 @@ private:
     friend class OcrRoute;
     // Classes and their tests (classes.cpp) use the routes' wrappers and the word helpers.
     friend class ClassBook;
+    // Mock exams, the tutor, courses and pronunciation scoring, each in its own file.
+    friend class ExamRoutes;
+    friend class TutorRoute;
+    friend class CourseRoutes;
+    friend class PronounceRoute;
     using Authed = std::function<void(const httplib::Request &, httplib::Response &, std::int64_t)>;
     using Open = std::function<void(const httplib::Request &, httplib::Response &)>;
     httplib::Server::Handler open(Open f);

@@ -25,7 +25,7 @@ fi
 printf orvi-bench | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 
 display=$(( 500 + RANDOM % 400 ))
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb' EXIT
 for _ in $(seq 100); do xdpyinfo -display ":$display" >/dev/null 2>&1 && break; sleep 0.1; done

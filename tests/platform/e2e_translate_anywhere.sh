@@ -50,13 +50,18 @@ printf orvi-e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null
 
 display=$((500 + RANDOM % 400))
 while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=":$display"
 within 5 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
-pids+=($!)
-within 5 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start: $(cat "$HOME/openbox.log")"
+# A loaded machine can leave the new server briefly refusing clients: openbox gets three tries.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+for _ in 1 2 3; do
+  openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
+  pids+=($!)
+  within 5 wm_up && break
+done
+wm_up || fail "openbox did not start: $(cat "$HOME/openbox.log")"
 trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
 pids+=($!)
 

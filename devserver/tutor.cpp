@@ -1,0 +1,12 @@
+#include "tutor.h"
+
+#include "app.h"
+
+namespace orvi::devserver {
+
+void TutorRoute::install(App &app, httplib::Server &svr) {
+    (void)app;
+    (void)svr;
+}
+
+} // namespace orvi::devserver
