@@ -1,0 +1,9 @@
+#pragma once
+
+#include "speech_recognizer.h"
+
+namespace orvi {
+
+SpeechRecognizer *createSphinxSpeechRecognizer();
+
+} // namespace orvi
