@@ -1,6 +1,7 @@
 #include "api.h"
 #include "appearance.h"
 #include "base_url.h"
+#include "bounded_wait.h"
 #include "capture_popup_slot.h"
 #include "desktop_capture.h"
 #include "desktop_platform.h"
@@ -9,6 +10,7 @@
 #include "qml_modules.h"
 #include "root_shell_state.h"
 #include "settings_preferences.h"
+#include "single_instance.h"
 #include "startup.h"
 #include "theme.h"
 
@@ -19,6 +21,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -104,6 +107,13 @@ int main(int argc, char *argv[]) {
     const QStringList args = QApplication::arguments();
     useApplicationLocale();
 
+    // A second start brings the running one forward and leaves, before it touches the keyring,
+    // the hot keys or the tray.
+    SingleInstance instance(SingleInstance::currentKey());
+    if (!args.contains(u"--exit-after-first-frame") &&
+        instance.start(args.mid(1)) == SingleInstance::Role::HandedOver)
+        return 0;
+
     // 2. Views that fail to build are replaced by the error card (SafeLoader).
     // 3. Edge-to-edge system bars only matter on phones.
 
@@ -123,6 +133,10 @@ int main(int argc, char *argv[]) {
     DesktopCapture::setInstance(&capture);
     capturePopup().setCloseAction([&capture] { capture.dismiss(); });
     waitAtMost(capture.init(&api), kStartupWait);
+    QObject::connect(&instance, &SingleInstance::activated, &capture,
+                     [&capture](const QStringList &arguments) {
+                         if (!arguments.contains(u"--minimized")) detach(capture.showWindow());
+                     });
     waitAtMost(platformStartupHook(), kStartupWait);
 
     // 7. The root view.
@@ -147,9 +161,14 @@ int main(int argc, char *argv[]) {
 
     QQmlApplicationEngine engine;
     prepareQmlEngine(engine);
+    QVariantMap initial;
     if (args.contains(u"--gallery"))
-        engine.setInitialProperties(
-            {{QStringLiteral("page"), QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Gallery.qml"))}});
+        initial.insert(QStringLiteral("page"), QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Gallery.qml")));
+    // Started at login: only the tray icon, with the hot keys live. Without a tray the window
+    // shows, so the application is never invisible.
+    if (args.contains(u"--minimized") && QSystemTrayIcon::isSystemTrayAvailable())
+        initial.insert(QStringLiteral("visible"), false);
+    engine.setInitialProperties(initial);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Orvi/App/Main.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
     desktop.attachWindow(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));

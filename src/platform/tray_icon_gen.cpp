@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QtEndian>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -86,8 +87,21 @@ bool write(const QString &path, const QByteArray &bytes) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // "--hicolor DIR": the application icon at the sizes of the desktop's icon theme, as
+    // DIR/{size}.png, for the install packages.
+    if (argc == 3 && std::strcmp(argv[1], "--hicolor") == 0) {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(dir);
+        for (int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+            if (!write(QStringLiteral("%1/%2.png").arg(dir).arg(size), png(draw(size)))) {
+                std::fprintf(stderr, "tray_icon_gen: cannot write into %s\n", argv[2]);
+                return 1;
+            }
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_DIR | --hicolor DIR\n", argv[0]);
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
