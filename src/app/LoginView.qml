@@ -75,6 +75,7 @@ Item {
                     font.pixelSize: Math.round(36 * Theme.textScale)
                     font.weight: Font.Black
                     Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 ReadingText {
                     Layout.fillWidth: true
