@@ -1,5 +1,7 @@
 #include "qml_modules.h"
 
+#include "autostart.h"
+
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -11,6 +13,12 @@ namespace orvi {
 
 void prepareQmlEngine(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Desktop pieces that views create for themselves.
+    static const bool registered = [] {
+        qmlRegisterType<Autostart>("Orvi.Platform", 1, 0, "Autostart");
+        return true;
+    }();
+    (void)registered;
 }
 
 } // namespace orvi
