@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The accessibility tree as a screen reader meets it: the real application under Xvfb with the
+# AT-SPI bus, signed out and then signed in against the development service, every tab checked
+# for unnamed controls and pictures and walked with Tab alone. Usage: e2e_accessibility.sh BIN_DIR
+set -euo pipefail
+[ -z "${ORVI_E2E_TRACE:-}" ] || set -x
+bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../support/x11_session.sh
+source "$here/../support/x11_session.sh"
+shots=${ORVI_E2E_SHOTS:-$HOME}
+mkdir -p "$shots"
+start_session
+# Qt exposes its tree only when an assistive technology asks, or when told to always.
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QUICK_BACKEND=software
+check() { /usr/bin/python3 "$here/a11y_check.py" "$@"; }
+
+mkdir -p "$HOME/data"
+"$bin/orvi-devserver" --port 0 --data "$HOME/data" --demo >"$HOME/devserver.log" 2>&1 &
+pids+=($!)
+base=""
+for _ in $(seq 200); do
+  base=$(grep -oE 'http://127\.0\.0\.1:[0-9]+/v1' "$HOME/devserver.log" | head -1 || true)
+  [ -n "$base" ] && break
+  sleep 0.05
+done
+[ -n "$base" ] || fail "the development service did not start: $(cat "$HOME/devserver.log")"
+
+app=""
+start_app() {
+  applog="$HOME/app-$RANDOM.log"
+  "$bin/orvi" --api-base "$base" >"$applog" 2>&1 &
+  app=$!
+  pids+=("$app")
+  window=""
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^Orvi$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no application window"
+  xdotool windowactivate --sync "$window" 2>/dev/null || true
+  sleep 2
+}
+faults=0
+view() { # label
+  check names "$1" || faults=1
+  check walk "$1" || faults=1
+  import -window root "$shots/a11y_$1.png"
+}
+
+start_app
+view sign-in
+kill "$app"
+wait "$app" 2>/dev/null || true
+
+token=$(curl -sf -X POST -H 'Content-Type: application/json' \
+  -d '{"email":"demo@orvi.test","password":"orvi-demo"}' "$base/auth/login" | jq -r .accessToken)
+[ -n "$token" ] && [ "$token" != null ] || fail "no token from the service"
+mkdir -p "$XDG_CONFIG_HOME/Orvi"
+printf '[General]\ndo_dizer=%s\n' "$token" >"$XDG_CONFIG_HOME/Orvi/Orvi.conf"
+start_app
+for tab in 1 2 3 4 5 6 7 8 9; do
+  xdotool key "ctrl+$tab"
+  sleep 2
+  view "tab$tab"
+done
+[ "$faults" -eq 0 ] || fail "the accessibility tree has faults (above)"
+echo "1 passed, 0 failed"
