@@ -17,16 +17,7 @@ pids+=($!)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QUICK_BACKEND=software
 check() { /usr/bin/python3 "$here/a11y_check.py" "$@"; }
 
-mkdir -p "$HOME/data"
-"$bin/orvi-devserver" --port 0 --data "$HOME/data" --demo >"$HOME/devserver.log" 2>&1 &
-pids+=($!)
-base=""
-for _ in $(seq 200); do
-  base=$(grep -oE 'http://127\.0\.0\.1:[0-9]+/v1' "$HOME/devserver.log" | head -1 || true)
-  [ -n "$base" ] && break
-  sleep 0.05
-done
-[ -n "$base" ] || fail "the development service did not start: $(cat "$HOME/devserver.log")"
+start_service "$bin"
 
 app=""
 start_app() {
@@ -56,11 +47,7 @@ view sign-in
 kill "$app"
 wait "$app" 2>/dev/null || true
 
-token=$(curl -sf -X POST -H 'Content-Type: application/json' \
-  -d '{"email":"demo@orvi.test","password":"orvi-demo"}' "$base/auth/login" | jq -r .accessToken)
-[ -n "$token" ] && [ "$token" != null ] || fail "no token from the service"
-mkdir -p "$XDG_CONFIG_HOME/Orvi"
-printf '[General]\ndo_dizer=%s\n' "$token" >"$XDG_CONFIG_HOME/Orvi/Orvi.conf"
+sign_in_demo
 start_app
 for tab in 1 2 3 4 5 6 7 8 9; do
   xdotool key "ctrl+$tab"

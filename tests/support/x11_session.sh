@@ -57,3 +57,27 @@ start_session() {
   trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
   pids+=($!)
 }
+
+# The development service with the demo learner: sets base to its address.
+start_service() { # BIN_DIR
+  mkdir -p "$HOME/data"
+  "$1/orvi-devserver" --port 0 --data "$HOME/data" --demo >"$HOME/devserver.log" 2>&1 &
+  pids+=($!)
+  base=""
+  for _ in $(seq 200); do
+    base=$(grep -oE 'http://127\.0\.0\.1:[0-9]+/v1' "$HOME/devserver.log" | head -1 || true)
+    [ -n "$base" ] && break
+    sleep 0.05
+  done
+  [ -n "$base" ] || fail "the development service did not start: $(cat "$HOME/devserver.log")"
+}
+
+# Signs the demo learner in and leaves the token where an older version kept it; the first start
+# moves it into the keyring. Sets token.
+sign_in_demo() {
+  token=$(curl -sf -X POST -H 'Content-Type: application/json' \
+    -d '{"email":"demo@orvi.test","password":"orvi-demo"}' "$base/auth/login" | jq -r .accessToken)
+  [ -n "$token" ] && [ "$token" != null ] || fail "no token from the service"
+  mkdir -p "$XDG_CONFIG_HOME/Orvi"
+  printf '[General]\ndo_dizer=%s\n' "$token" >"$XDG_CONFIG_HOME/Orvi/Orvi.conf"
+}
