@@ -56,8 +56,8 @@ public:
 
     // Installs a fresh fake as the application's recogniser until the guard goes.
     struct Installed {
-        FakeSpeechRecognizer *fake = new FakeSpeechRecognizer;
-        Installed() { SpeechRecognizer::setInstance(fake); }
+        FakeSpeechRecognizer *fake;
+        Installed() : fake(new FakeSpeechRecognizer) { SpeechRecognizer::setInstance(fake); }
         ~Installed() {
             SpeechRecognizer::setInstance(nullptr);
             delete fake;
