@@ -6,11 +6,13 @@
 #include "hot_key_service.h"
 #include "orvi_tray.h"
 #include "region_capturer.h"
+#include "stores.h"
 #include "window_manager.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QUuid>
 #include <cstdio>
 
@@ -19,8 +21,6 @@ namespace orvi {
 namespace {
 DesktopCapture *g_instance = nullptr;
 
-const QString kClipboardEmpty =
-    QStringLiteral("Clipboard trống. Hãy copy (Ctrl+C) đoạn cần dịch rồi nhấn Ctrl+Shift+T.");
 const QString kTranslateFailed = QStringLiteral("Dịch thất bại. Kiểm tra máy chủ/đăng nhập.");
 const QString kScreenFailed = QStringLiteral("Không chụp/OCR được màn hình.");
 const QString kNothingRead = QStringLiteral("(không nhận diện được văn bản)");
@@ -53,7 +53,9 @@ DesktopCapture::DesktopCapture(Services services, CapturePopupSlot *popup, QObje
                             {"screenKeyOk", m_screenKeyOk},
                             {"hotKeysOk", m_hotKeysOk},
                             {"trayOk", m_trayOk},
-                            {"lastError", lastError().toStdString()}};
+                            {"lastError", lastError().toStdString()},
+                            {"clipboardKeys", comboText(m_clipboardKeys).toStdString()},
+                            {"screenKeys", comboText(m_screenKeys).toStdString()}};
             std::printf("capture-diagnostics %s\n", line.dump().c_str());
             std::fflush(stdout);
         });
@@ -80,10 +82,118 @@ bool DesktopCapture::looksLikeWord(const QString &text) {
     return t.toUcs4().size() <= 40;
 }
 
+QString DesktopCapture::comboText(const KeyCombo &combo) {
+    QString text;
+    if (combo.modifiers & Qt::ControlModifier) text += QStringLiteral("Ctrl+");
+    if (combo.modifiers & Qt::AltModifier) text += QStringLiteral("Alt+");
+    if (combo.modifiers & Qt::ShiftModifier) text += QStringLiteral("Shift+");
+#ifdef Q_OS_WIN
+    if (combo.modifiers & Qt::MetaModifier) text += QStringLiteral("Win+");
+#else
+    if (combo.modifiers & Qt::MetaModifier) text += QStringLiteral("Super+");
+#endif
+    return text + QKeySequence(combo.key).toString(QKeySequence::NativeText);
+}
+
+QString DesktopCapture::comboSetting(const KeyCombo &combo) {
+    return QKeySequence(QKeyCombination(combo.modifiers, combo.key)).toString(QKeySequence::PortableText);
+}
+
+std::optional<DesktopCapture::KeyCombo> DesktopCapture::comboFromSetting(const QString &text) {
+    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.count() != 1) return std::nullopt;
+    const QKeyCombination combination = sequence[0];
+    const KeyCombo combo{combination.key(), combination.keyboardModifiers()};
+    if (combo.key == Qt::Key_unknown || combo.key == 0) return std::nullopt;
+    return combo;
+}
+
+std::optional<QString> DesktopCapture::refusal(const KeyCombo &combo, const KeyCombo &other) {
+    const Qt::KeyboardModifiers held =
+        combo.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const bool modifierOnly = combo.key == Qt::Key_Control || combo.key == Qt::Key_Shift ||
+                              combo.key == Qt::Key_Alt || combo.key == Qt::Key_Meta ||
+                              combo.key == Qt::Key_AltGr || combo.key == Qt::Key_Super_L ||
+                              combo.key == Qt::Key_Super_R || combo.key == Qt::Key_unknown || combo.key == 0;
+#ifdef Q_OS_WIN
+    const QString logo = QStringLiteral("Win");
+#else
+    const QString logo = QStringLiteral("Super");
+#endif
+    if (modifierOnly || !(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QStringLiteral("Cần giữ Ctrl, Alt hoặc %1 cùng một phím khác.").arg(logo);
+    // Letters, digits and F1–F12: keys that every keyboard layout gives alike.
+    const bool usable = (combo.key >= Qt::Key_A && combo.key <= Qt::Key_Z) ||
+                        (combo.key >= Qt::Key_0 && combo.key <= Qt::Key_9) ||
+                        (combo.key >= Qt::Key_F1 && combo.key <= Qt::Key_F12);
+    if (!usable) return QStringLiteral("Hãy chọn một chữ cái, chữ số hoặc F1–F12.");
+    if (held == Qt::ControlModifier && combo.key == Qt::Key_N)
+        return QStringLiteral("Ctrl+N là phím thêm từ của Orvi.");
+    if (held == Qt::ControlModifier && combo.key >= Qt::Key_1 && combo.key <= Qt::Key_9)
+        return QStringLiteral("Ctrl+1…9 là phím chuyển tab của Orvi.");
+    if (held == (other.modifiers &
+                 (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)) &&
+        combo.key == other.key)
+        return QStringLiteral("%1 đã dùng cho phím tắt còn lại.").arg(comboText(combo));
+    return std::nullopt;
+}
+
+QString DesktopCapture::clipboardEmptyMessage() const {
+    return QStringLiteral("Clipboard trống. Hãy copy (Ctrl+C) đoạn cần dịch rồi nhấn %1.")
+        .arg(comboText(m_clipboardKeys));
+}
+
+void DesktopCapture::setPreferences(PreferencesStore *preferences) {
+    m_preferences = preferences;
+    if (!preferences) return;
+    // A kept combination that is no longer acceptable falls back to the default.
+    const auto read = [preferences](const QString &key) -> std::optional<KeyCombo> {
+        if (!preferences->contains(key)) return std::nullopt;
+        return comboFromSetting(preferences->value(key));
+    };
+    const KeyCombo clipboard = read(kClipboardSetting).value_or(kDefaultClipboardKeys);
+    const KeyCombo screen = read(kScreenSetting).value_or(kDefaultScreenKeys);
+    if (refusal(clipboard, screen) || refusal(screen, clipboard)) return;
+    if (clipboard == m_clipboardKeys && screen == m_screenKeys) return;
+    m_clipboardKeys = clipboard;
+    m_screenKeys = screen;
+    if (m_tray) m_tray->refreshMenu();
+    emit changed();
+}
+
+void DesktopCapture::keepCombos() {
+    if (!m_preferences) return;
+    const auto keep = [this](const QString &key, const KeyCombo &combo, const KeyCombo &fallback) {
+        if (combo == fallback)
+            m_preferences->remove(key);
+        else
+            m_preferences->setValue(key, comboSetting(combo));
+    };
+    keep(kClipboardSetting, m_clipboardKeys, kDefaultClipboardKeys);
+    keep(kScreenSetting, m_screenKeys, kDefaultScreenKeys);
+}
+
+QString DesktopCapture::keysText(const KeyCombo &combo) {
+    QStringList parts;
+    if (combo.modifiers & Qt::ControlModifier) parts << QStringLiteral("Ctrl");
+    if (combo.modifiers & Qt::AltModifier) parts << QStringLiteral("Alt");
+    if (combo.modifiers & Qt::ShiftModifier) parts << QStringLiteral("Shift");
+#ifdef Q_OS_WIN
+    if (combo.modifiers & Qt::MetaModifier) parts << QStringLiteral("Win");
+#else
+    if (combo.modifiers & Qt::MetaModifier) parts << QStringLiteral("Super");
+#endif
+    parts << QKeySequence(combo.key).toString(QKeySequence::NativeText);
+    return parts.join(QStringLiteral(" + "));
+}
+
 QString DesktopCapture::diagnostics() const {
     const auto mark = [](bool ok) { return ok ? QStringLiteral("✓") : QStringLiteral("✗"); };
-    QString line = QStringLiteral("Tổ hợp: Ctrl+Shift+T / Ctrl+Shift+S · T: %1 · S: %2 · Khay: %3")
-                       .arg(mark(m_clipboardKeyOk), mark(m_screenKeyOk), mark(m_trayOk));
+    const auto keyName = [](const KeyCombo &combo) { return QKeySequence(combo.key).toString(); };
+    QString line =
+        QStringLiteral("Tổ hợp: %1 / %2 · %3: %4 · %5: %6 · Khay: %7")
+            .arg(comboText(m_clipboardKeys), comboText(m_screenKeys), keyName(m_clipboardKeys),
+                 mark(m_clipboardKeyOk), keyName(m_screenKeys), mark(m_screenKeyOk), mark(m_trayOk));
     if (m_lastError && !m_lastError->isEmpty()) line += QStringLiteral("\nLỗi gần nhất: ") + *m_lastError;
     return line;
 }
@@ -125,12 +235,18 @@ QCoro::Task<> DesktopCapture::init(Api *api) {
     co_await m_tray->setup();
     if (!self) co_return;
 
+    // Whatever this application still holds goes first, inside registerBoth.
+    co_await registerBoth();
+}
+
+QCoro::Task<> DesktopCapture::registerBoth() {
+    QPointer self(this);
+    m_registering = true;
     try {
         if (m_services.hotKeys) co_await within(m_services.hotKeys->unregisterAll(), m_limits.unregister);
     } catch (...) {
     }
     if (!self) co_return;
-
     // Each handler its own statement: g++ 12 double-frees a lambda built inside a co_await.
     std::function<void()> onClipboardKey = [self] {
         if (self) self->translateClipboard();
@@ -138,22 +254,72 @@ QCoro::Task<> DesktopCapture::init(Api *api) {
     std::function<void()> onScreenKey = [self] {
         if (self) self->translateScreen();
     };
-    const bool clipboardKey = co_await tryRegister(u'T', std::move(onClipboardKey));
+    const bool clipboardKey = co_await tryRegister(m_clipboardKeys, std::move(onClipboardKey));
     if (!self) co_return;
     m_clipboardKeyOk = clipboardKey;
     emit changed();
 
-    const bool screenKey = co_await tryRegister(u'S', std::move(onScreenKey));
+    const bool screenKey = co_await tryRegister(m_screenKeys, std::move(onScreenKey));
     if (!self) co_return;
     m_screenKeyOk = screenKey;
     m_hotKeysOk = m_clipboardKeyOk || m_screenKeyOk;
+    m_registering = false;
     emit changed();
 }
 
-QCoro::Task<bool> DesktopCapture::tryRegister(QChar key, std::function<void()> action) {
+QCoro::Task<QString> DesktopCapture::changeKeys(Action action, KeyCombo combo) {
     QPointer self(this);
-    const HotKey hotKey{key == u'T' ? Qt::Key_T : Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier,
-                        QUuid::createUuid()};
+    KeyCombo &target = action == Action::Clipboard ? m_clipboardKeys : m_screenKeys;
+    const KeyCombo other = action == Action::Clipboard ? m_screenKeys : m_clipboardKeys;
+    if (const auto reason = refusal(combo, other)) {
+        setLastError(QStringLiteral("hotkey ") + comboText(combo) + QStringLiteral(": ") + *reason);
+        co_return *reason;
+    }
+    if (m_registering) co_return QStringLiteral("Đang đăng ký phím tắt, thử lại sau giây lát.");
+    const KeyCombo old = target;
+    target = combo;
+    emit changed();
+    co_await registerBoth();
+    if (!self) co_return QString();
+    const bool ok = action == Action::Clipboard ? m_clipboardKeyOk : m_screenKeyOk;
+    if (!ok) {
+        // Refused by the system (another program holds it): the old combination comes back.
+        const QString reason = lastError();
+        KeyCombo &again = action == Action::Clipboard ? m_clipboardKeys : m_screenKeys;
+        again = old;
+        emit changed();
+        co_await registerBoth();
+        if (!self) co_return reason;
+        setLastError(reason);
+        co_return reason;
+    }
+    keepCombos();
+    if (m_tray) m_tray->refreshMenu();
+    // The line tells how things stand now: an earlier hot-key failure no longer does.
+    if (m_clipboardKeyOk && m_screenKeyOk && lastError().startsWith(QStringLiteral("hotkey "))) {
+        m_lastError.reset();
+        emit changed();
+    }
+    co_return QString();
+}
+
+QCoro::Task<QString> DesktopCapture::restoreDefaultKeys() {
+    QPointer self(this);
+    if (m_registering) co_return QStringLiteral("Đang đăng ký phím tắt, thử lại sau giây lát.");
+    m_clipboardKeys = kDefaultClipboardKeys;
+    m_screenKeys = kDefaultScreenKeys;
+    emit changed();
+    co_await registerBoth();
+    if (!self) co_return QString();
+    keepCombos();
+    if (m_tray) m_tray->refreshMenu();
+    co_return m_clipboardKeyOk &&m_screenKeyOk ? QString() : lastError();
+}
+
+QCoro::Task<bool> DesktopCapture::tryRegister(KeyCombo combo, std::function<void()> action) {
+    QPointer self(this);
+    const HotKey hotKey{combo.key, combo.modifiers, QUuid::createUuid()};
+    const QString key = QKeySequence(combo.key).toString(QKeySequence::NativeText);
     try {
         if (!m_services.hotKeys) throw std::runtime_error("no hot-key service on this platform");
         co_await within(m_services.hotKeys->registerKey(hotKey, std::move(action)), m_limits.registerKey);
@@ -182,7 +348,7 @@ QCoro::Task<> DesktopCapture::translateClipboard() {
         co_await translateAndShow(api, text, timing);
         co_return;
     }
-    publish(failure(kClipboard, kClipboardEmpty), timing);
+    publish(failure(kClipboard, clipboardEmptyMessage()), timing);
     try {
         co_await surface();
     } catch (...) {

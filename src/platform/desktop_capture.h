@@ -15,6 +15,7 @@ namespace orvi {
 
 class Api;
 class ClipboardReader;
+class PreferencesStore;
 class HotKeyService;
 class OrviTray;
 class RegionCapturer;
@@ -33,6 +34,28 @@ class DesktopCapture : public QObject {
     Q_PROPERTY(QString lastError READ lastError NOTIFY changed)
     Q_PROPERTY(QString diagnostics READ diagnostics NOTIFY changed)
 public:
+    // A combination of the hot keys: one key with its modifiers.
+    struct KeyCombo {
+        Qt::Key key = Qt::Key_unknown;
+        Qt::KeyboardModifiers modifiers;
+        bool operator==(const KeyCombo &) const = default;
+    };
+    static inline const KeyCombo kDefaultClipboardKeys{Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier};
+    static inline const KeyCombo kDefaultScreenKeys{Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier};
+    // "Ctrl+Shift+T", as the tray and the messages name it.
+    static QString comboText(const KeyCombo &combo);
+    // "Ctrl + Shift + T", as a key cap shows it.
+    static QString keysText(const KeyCombo &combo);
+    // Why a combination cannot be a hot key next to `other` (the other action's), or nothing.
+    static std::optional<QString> refusal(const KeyCombo &combo, const KeyCombo &other);
+    // The preferences' form ("Ctrl+Alt+T") and back; nothing for a text that is no combination.
+    static QString comboSetting(const KeyCombo &combo);
+    static std::optional<KeyCombo> comboFromSetting(const QString &text);
+    // Where the chosen combinations are kept: a setting of this desktop, not of the account.
+    static inline const QString kClipboardSetting = QStringLiteral("hotKeys/clipboard");
+    static inline const QString kScreenSetting = QStringLiteral("hotKeys/screen");
+    enum class Action { Clipboard, Screen };
+
     struct Services {
         WindowManager *windowManager = nullptr;
         HotKeyService *hotKeys = nullptr;
@@ -61,6 +84,21 @@ public:
     bool trayOk() const { return m_trayOk; }
     QString lastError() const { return m_lastError.value_or(QString()); }
     QString diagnostics() const;
+    KeyCombo clipboardKeys() const { return m_clipboardKeys; }
+    KeyCombo screenKeys() const { return m_screenKeys; }
+    QString clipboardKeysText() const { return keysText(m_clipboardKeys); }
+    QString screenKeysText() const { return keysText(m_screenKeys); }
+    // The clipboard-empty message, naming the clipboard's combination.
+    QString clipboardEmptyMessage() const;
+
+    // Takes the combinations kept there (read now) and keeps the learner's changes there.
+    void setPreferences(PreferencesStore *preferences);
+    // Registers `combo` for `action` at once, the other hot key staying as it is. A refused or
+    // taken combination keeps the old one; the reason comes back and shows in lastError. Gives
+    // an empty text on success.
+    QCoro::Task<QString> changeKeys(Action action, KeyCombo combo);
+    // Ctrl+Shift+T and Ctrl+Shift+S again.
+    QCoro::Task<QString> restoreDefaultKeys();
 
     // Window manager, tray, then the two hot keys, each within its limit; never throws.
     QCoro::Task<> init(Api *api);
@@ -95,10 +133,17 @@ signals:
 private:
     QCoro::Task<> translateAndShow(Api *api, QString text, CaptureTiming timing);
     QCoro::Task<> surface();
-    QCoro::Task<bool> tryRegister(QChar key, std::function<void()> action);
+    QCoro::Task<bool> tryRegister(KeyCombo combo, std::function<void()> action);
+    // Frees both hot keys and registers the current two again, setting their flags.
+    QCoro::Task<> registerBoth();
+    void keepCombos();
     void publish(CaptureResult result, CaptureTiming timing = {});
 
     Services m_services;
+    KeyCombo m_clipboardKeys = kDefaultClipboardKeys;
+    KeyCombo m_screenKeys = kDefaultScreenKeys;
+    PreferencesStore *m_preferences = nullptr;
+    bool m_registering = false;
     CapturePopupSlot *m_popup;
     QPointer<Api> m_api;
     std::unique_ptr<OrviTray> m_tray;

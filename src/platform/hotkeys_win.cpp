@@ -60,13 +60,14 @@ HotKeyWindow::~HotKeyWindow() {
     if (m_window) DestroyWindow(static_cast<HWND>(m_window));
 }
 
-unsigned long HotKeyWindow::add(int id, bool control, bool shift, bool alt, unsigned virtualKey) {
+unsigned long HotKeyWindow::add(int id, bool control, bool shift, bool alt, unsigned virtualKey, bool logo) {
     if (!m_window) return m_creationError ? m_creationError : ERROR_INVALID_WINDOW_HANDLE;
     // MOD_NOREPEAT: a held chord fires once, not with the keyboard's repeat.
     UINT modifiers = MOD_NOREPEAT;
     if (control) modifiers |= MOD_CONTROL;
     if (shift) modifiers |= MOD_SHIFT;
     if (alt) modifiers |= MOD_ALT;
+    if (logo) modifiers |= MOD_WIN;
     if (!RegisterHotKey(static_cast<HWND>(m_window), id, modifiers, virtualKey)) return GetLastError();
     m_ids.push_back(id);
     return 0;

@@ -23,7 +23,7 @@ public:
     unsigned long creationError() const { return m_creationError; }
     // Registers the chord under `id`: 0 on success, else the system's error code
     // (kAlreadyRegistered when another program holds it).
-    unsigned long add(int id, bool control, bool shift, bool alt, unsigned virtualKey);
+    unsigned long add(int id, bool control, bool shift, bool alt, unsigned virtualKey, bool logo = false);
     void remove(int id);
     void removeAll();
 

@@ -12,12 +12,12 @@ namespace orvi {
 OrviTray::OrviTray(DesktopCapture *capture, TrayService *tray, WindowManager *windowManager)
     : m_capture(capture), m_tray(tray), m_windowManager(windowManager) {}
 
-QList<TrayMenuEntry> OrviTray::menu() {
+QList<TrayMenuEntry> OrviTray::menu(const QString &clipboardKeys, const QString &screenKeys) {
     return {
         {QStringLiteral("show"), QStringLiteral("Mở Orvi")},
         {{}, {}, true},
-        {QStringLiteral("clip"), QStringLiteral("Dịch clipboard  (Ctrl+Shift+T)")},
-        {QStringLiteral("shot"), QStringLiteral("Chụp & dịch màn hình  (Ctrl+Shift+S)")},
+        {QStringLiteral("clip"), QStringLiteral("Dịch clipboard  (%1)").arg(clipboardKeys)},
+        {QStringLiteral("shot"), QStringLiteral("Chụp & dịch màn hình  (%1)").arg(screenKeys)},
         {{}, {}, true},
         {QStringLiteral("quit"), QStringLiteral("Thoát Orvi")},
     };
@@ -46,6 +46,7 @@ QCoro::Task<> OrviTray::setup() {
         m_tray->setToolTip(kToolTip);
         co_await rebuildMenu();
         if (!self) co_return;
+        m_set = true;
         connect(m_tray, &TrayService::leftClicked, this, [this] {
             if (m_capture) m_capture->showWindow();
         });
@@ -61,8 +62,16 @@ QCoro::Task<> OrviTray::setup() {
 }
 
 QCoro::Task<> OrviTray::rebuildMenu() {
-    m_tray->setMenu(menu());
+    if (m_capture)
+        m_tray->setMenu(menu(DesktopCapture::comboText(m_capture->clipboardKeys()),
+                             DesktopCapture::comboText(m_capture->screenKeys())));
+    else
+        m_tray->setMenu(menu());
     co_return;
+}
+
+void OrviTray::refreshMenu() {
+    if (m_set && m_tray) detach(rebuildMenu());
 }
 
 void OrviTray::onMenuItemChosen(const QString &key) {

@@ -29,7 +29,11 @@ public:
     // application.
     QCoro::Task<> quit();
 
-    static QList<TrayMenuEntry> menu();
+    // The menu, its labels naming the two actions' combinations.
+    static QList<TrayMenuEntry> menu(const QString &clipboardKeys = QStringLiteral("Ctrl+Shift+T"),
+                                     const QString &screenKeys = QStringLiteral("Ctrl+Shift+S"));
+    // Builds the menu again after the hot keys changed; nothing before setup.
+    void refreshMenu();
     // The icon's absolute path: next to the executable on Windows, in the resources elsewhere.
     static QString bundledAsset();
     // The Windows form: the executable's folder (up to its last backslash) and the asset's path.
@@ -44,6 +48,7 @@ private:
     QPointer<DesktopCapture> m_capture;
     TrayService *m_tray;
     WindowManager *m_windowManager;
+    bool m_set = false;
 };
 
 } // namespace orvi

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QTimer>
+#include <string>
 
 namespace orvi {
 
@@ -16,18 +17,30 @@ WinHotKeys::WinHotKeys()
 WinHotKeys::~WinHotKeys() = default;
 
 QCoro::Task<> WinHotKeys::registerKey(HotKey key, std::function<void()> onKeyDown) {
-    if (key.key < Qt::Key_A || key.key > Qt::Key_Z) throw HotKeyError("only letters can be hot keys");
+    // Virtual-key codes of letters and digits are their ASCII codes, as Qt's key values are;
+    // F1-F12 start at VK_F1.
+    unsigned virtualKey = 0;
+    std::string name;
+    if ((key.key >= Qt::Key_A && key.key <= Qt::Key_Z) || (key.key >= Qt::Key_0 && key.key <= Qt::Key_9)) {
+        virtualKey = unsigned(key.key);
+        name = char(key.key);
+    } else if (key.key >= Qt::Key_F1 && key.key <= Qt::Key_F12) {
+        virtualKey = 0x70 + unsigned(key.key - Qt::Key_F1);
+        name = "F" + std::to_string(key.key - Qt::Key_F1 + 1);
+    } else {
+        throw HotKeyError("only letters, digits and F1-F12 can be hot keys");
+    }
     const int id = m_next++;
-    // Virtual-key codes of letters are their upper-case ASCII codes, as Qt's key values are.
-    const unsigned long error = m_window->add(id, key.modifiers.testFlag(Qt::ControlModifier),
-                                              key.modifiers.testFlag(Qt::ShiftModifier),
-                                              key.modifiers.testFlag(Qt::AltModifier), unsigned(key.key));
+    const unsigned long error = m_window->add(
+        id, key.modifiers.testFlag(Qt::ControlModifier), key.modifiers.testFlag(Qt::ShiftModifier),
+        key.modifiers.testFlag(Qt::AltModifier), virtualKey, key.modifiers.testFlag(Qt::MetaModifier));
     if (error) {
         std::string chord;
         if (key.modifiers & Qt::ControlModifier) chord += "Ctrl+";
         if (key.modifiers & Qt::ShiftModifier) chord += "Shift+";
         if (key.modifiers & Qt::AltModifier) chord += "Alt+";
-        chord += char(key.key);
+        if (key.modifiers & Qt::MetaModifier) chord += "Win+";
+        chord += name;
         throw HotKeyError(win::HotKeyWindow::describe(error, chord));
     }
     m_ids.insert(id, key.id);

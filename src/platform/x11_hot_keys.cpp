@@ -19,8 +19,10 @@ std::string chord(const HotKey &key) {
     if (key.modifiers & Qt::ShiftModifier) text += "Shift+";
     if (key.modifiers & Qt::AltModifier) text += "Alt+";
     if (key.modifiers & Qt::MetaModifier) text += "Meta+";
-    if (key.key >= Qt::Key_A && key.key <= Qt::Key_Z)
+    if ((key.key >= Qt::Key_A && key.key <= Qt::Key_Z) || (key.key >= Qt::Key_0 && key.key <= Qt::Key_9))
         text += char(key.key);
+    else if (key.key >= Qt::Key_F1 && key.key <= Qt::Key_F12)
+        text += "F" + std::to_string(key.key - Qt::Key_F1 + 1);
     else
         text += "key " + std::to_string(int(key.key));
     return text;
@@ -35,9 +37,11 @@ uint16_t xModifiers(Qt::KeyboardModifiers m) {
     return out;
 }
 
-// Letters only: that is all the application asks for.
+// Letters, digits and F1-F12: all the hot keys the learner may choose.
 uint32_t keysymOf(Qt::Key key) {
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return uint32_t('a' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return uint32_t('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0xffbe + uint32_t(key - Qt::Key_F1); // XK_F1..
     return 0;
 }
 
