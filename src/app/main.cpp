@@ -131,6 +131,7 @@ int main(int argc, char *argv[]) {
     DesktopPlatform desktop;
     DesktopCapture capture(desktop.services());
     DesktopCapture::setInstance(&capture);
+    capture.setPreferences(&preferences); // the hot keys the learner chose on this desktop
     capturePopup().setCloseAction([&capture] { capture.dismiss(); });
     waitAtMost(capture.init(&api), kStartupWait);
     QObject::connect(&instance, &SingleInstance::activated, &capture,
