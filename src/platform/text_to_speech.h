@@ -21,6 +21,9 @@ public:
 
     // Chooses the voice by its BCP 47 tag ("en-US"); false when the engine has no such voice.
     virtual QCoro::Task<bool> setLanguage(QString tag) = 0;
+    // The pace of what is said from now on, on Qt's scale: -1 slowest, 0 the voice's normal pace,
+    // 1 fastest. Each engine maps it onto its own units.
+    virtual void setRate(double rate) = 0;
     // Stops what this engine is saying and says the text.
     virtual void say(const QString &text) = 0;
     virtual void stop() = 0;

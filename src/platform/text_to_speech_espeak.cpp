@@ -10,15 +10,13 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace orvi {
 
 namespace {
-
-// espeak-ng speaks a little slower than its default for learners, as the service's recordings do.
-constexpr int kWordsPerMinute = 150;
 
 struct Job {
     std::vector<short> samples;
@@ -55,7 +53,6 @@ public:
                 espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
             if (m_sampleRate > 0) {
                 espeak_SetSynthCallback(collect);
-                espeak_SetParameter(espeakRATE, kWordsPerMinute, 0);
             }
         }
         return m_sampleRate > 0;
@@ -73,8 +70,13 @@ public:
         return false;
     }
 
-    Speech synthesize(const QByteArray &language, const QByteArray &text, const std::atomic_bool *cancelled) {
+    Speech synthesize(const QByteArray &language, const QByteArray &text, int wordsPerMinute,
+                      const std::atomic_bool *cancelled) {
         if (!start() || !hasVoice(language)) return {};
+        if (wordsPerMinute != m_wordsPerMinute) {
+            if (espeak_SetParameter(espeakRATE, wordsPerMinute, 0) != EE_OK) return {};
+            m_wordsPerMinute = wordsPerMinute;
+        }
         if (language != m_voice) {
             espeak_VOICE want{};
             want.languages = language.constData();
@@ -103,6 +105,7 @@ private:
     QThreadPool m_pool;
     bool m_tried = false;
     int m_sampleRate = 0;
+    int m_wordsPerMinute = 0; // none set yet
     QByteArray m_voice;
 };
 
@@ -110,12 +113,19 @@ private:
 
 namespace espeak {
 
-QFuture<Speech> synthesize(QString language, QString text, std::shared_ptr<std::atomic_bool> cancelled) {
+int wordsPerMinute(double rate) {
+    const double wpm = kNormalWordsPerMinute * std::pow(3.0, qBound(-1.0, rate, 1.0));
+    return qBound(80, int(std::lround(wpm)), 450);
+}
+
+QFuture<Speech> synthesize(QString language, QString text, std::shared_ptr<std::atomic_bool> cancelled,
+                           int wordsPerMinute) {
     Synthesizer &s = Synthesizer::instance();
-    return QtConcurrent::run(s.pool(), [&s, language = language.toUtf8(), text = text.toUtf8(), cancelled] {
-        if (cancelled && cancelled->load()) return Speech{};
-        return s.synthesize(language, text, cancelled.get());
-    });
+    return QtConcurrent::run(
+        s.pool(), [&s, language = language.toUtf8(), text = text.toUtf8(), wordsPerMinute, cancelled] {
+            if (cancelled && cancelled->load()) return Speech{};
+            return s.synthesize(language, text, wordsPerMinute, cancelled.get());
+        });
 }
 
 QFuture<bool> hasVoice(QString language) {
@@ -141,20 +151,24 @@ QCoro::Task<bool> EspeakTextToSpeech::setLanguage(QString tag) {
     co_return found;
 }
 
+void EspeakTextToSpeech::setRate(double rate) {
+    m_wordsPerMinute = espeak::wordsPerMinute(rate);
+}
+
 void EspeakTextToSpeech::say(const QString &text) {
     stop();
     if (text.trimmed().isEmpty()) return;
     m_pending = std::make_shared<std::atomic_bool>(false);
     setState(State::Speaking);
-    sayAsync(m_language, text, m_pending);
+    sayAsync(m_language, text, m_wordsPerMinute, m_pending);
 }
 
-QCoro::Task<> EspeakTextToSpeech::sayAsync(QString language, QString text,
+QCoro::Task<> EspeakTextToSpeech::sayAsync(QString language, QString text, int wordsPerMinute,
                                            std::shared_ptr<std::atomic_bool> cancelled) {
     QPointer self(this);
     Speech speech;
     try {
-        speech = co_await espeak::synthesize(language, text, cancelled);
+        speech = co_await espeak::synthesize(language, text, cancelled, wordsPerMinute);
     } catch (...) {
     }
     // A later say() or stop() wants something else by now.

@@ -4,14 +4,17 @@
 
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
 
 namespace orvi {
 
 // What the fake engines of a test were asked to do, in order, across all of them.
 struct SpeechLog {
-    QStringList calls; // "language en-US", "say apple", "stop"
-    int engines = 0;   // engines made
-    int alive = 0;     // engines not yet destroyed
+    QStringList calls;         // "language en-US", "rate -0.1", "say apple", "stop"
+    bool noVoice = false;      // setLanguage finds no voice
+    bool failLanguage = false; // setLanguage throws
+    int engines = 0;           // engines made
+    int alive = 0;             // engines not yet destroyed
 };
 
 // An engine that only records; installed with TextToSpeech::setFactory in unit tests.
@@ -25,8 +28,10 @@ public:
 
     QCoro::Task<bool> setLanguage(QString tag) override {
         m_log->calls << QStringLiteral("language ") + tag;
-        co_return true;
+        if (m_log->failLanguage) throw std::runtime_error("speech engine failed");
+        co_return !m_log->noVoice;
     }
+    void setRate(double rate) override { m_log->calls << QStringLiteral("rate ") + QString::number(rate); }
     void say(const QString &text) override {
         m_log->calls << QStringLiteral("say ") + text;
         m_state = State::Speaking;

@@ -23,6 +23,11 @@ QCoro::Task<bool> QtTextToSpeech::setLanguage(QString tag) {
     co_return false;
 }
 
+void QtTextToSpeech::setRate(double rate) {
+    // Qt's own scale: nothing to map.
+    m_engine->setRate(qBound(-1.0, rate, 1.0));
+}
+
 void QtTextToSpeech::say(const QString &text) {
     m_engine->stop();
     if (!text.trimmed().isEmpty()) m_engine->say(text);

@@ -15,6 +15,7 @@ public:
     ~QtTextToSpeech() override;
 
     QCoro::Task<bool> setLanguage(QString tag) override;
+    void setRate(double rate) override;
     void say(const QString &text) override;
     void stop() override;
     State state() const override;
