@@ -1,0 +1,206 @@
+#include "review_screen_state.h"
+
+#include "api.h"
+#include "api_exception.h"
+#include "pronouncer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvi {
+
+namespace {
+
+// A string as it is, a number as the server wrote it; anything else is no text.
+QString textOf(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string &>());
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    return {};
+}
+
+QString textAt(const Json &record, const char *key) {
+    auto it = record.find(key);
+    return it == record.end() ? QString() : textOf(*it);
+}
+
+// The whole part of a number; nothing for a missing or non-numeric value.
+std::optional<qint64> wholeAt(const Json &record, const char *key) {
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) return std::nullopt;
+    const double value = it->get<double>();
+    if (!std::isfinite(value)) return std::nullopt;
+    return qint64(std::clamp(std::trunc(value), -1e9, 1e9));
+}
+
+QVariantMap gradeRow(const char *grade, const QString &label, const QString &hint, const char *tone) {
+    return {{QStringLiteral("grade"), QString::fromLatin1(grade)},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("hint"), hint},
+            {QStringLiteral("tone"), QString::fromLatin1(tone)}};
+}
+
+// The pronouncer's own failures are no concern of the review; a discarded task must not throw.
+QCoro::Task<> sayAsync(QString text) {
+    try {
+        co_await Pronouncer::instance().speak(std::move(text));
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+std::optional<ReviewCard> ReviewCard::read(const Json &card) {
+    if (!card.is_object()) return std::nullopt;
+    auto vocab = card.find("vocab");
+    if (vocab == card.end() || !vocab->is_object()) return std::nullopt;
+    ReviewCard out;
+    out.id = textAt(card, "id");
+    out.term = textAt(*vocab, "term").trimmed();
+    if (out.id.isEmpty() || out.term.isEmpty()) return std::nullopt;
+    out.ipa = textAt(*vocab, "ipa").trimmed();
+    out.meaningVi = textAt(*vocab, "meaningVi");
+    out.sourceSentence = textAt(*vocab, "sourceSentence").trimmed();
+    return out;
+}
+
+ReviewScreenState::ReviewScreenState(QObject *parent)
+    : QObject(parent), m_api(Api::instance()), m_speaker([](const QString &text) { sayAsync(text); }) {
+    load();
+}
+
+ReviewScreenState::~ReviewScreenState() = default;
+
+QString ReviewScreenState::quotedSentence() const {
+    if (!hasCard() || m_cards.first().sourceSentence.isEmpty()) return {};
+    return u'"' + m_cards.first().sourceSentence + u'"';
+}
+
+QString ReviewScreenState::subtitle() const {
+    if (m_cards.isEmpty()) return QStringLiteral("Bạn đã ôn hết hôm nay 🎉");
+    const qint64 n = m_dueToday ? std::max<qint64>(*m_dueToday, 0) : m_cards.size();
+    return QStringLiteral("%1 thẻ cần ôn hôm nay").arg(n);
+}
+
+int ReviewScreenState::ringGoal() const {
+    const qint64 due = std::max<qint64>(m_dueToday.value_or(0), 0);
+    return int(std::max<qint64>(m_reviewed + due, 1));
+}
+
+QVariantList ReviewScreenState::grades() {
+    return {gradeRow("forgot", QStringLiteral("Quên"), QStringLiteral("<10 phút"), "danger"),
+            gradeRow("hard", QStringLiteral("Khó"), {}, "warning"),
+            gradeRow("ok", QStringLiteral("Ổn"), {}, "success"),
+            gradeRow("easy", QStringLiteral("Dễ"), {}, "info")};
+}
+
+void ReviewScreenState::load() {
+    loadAsync();
+}
+
+QCoro::Task<> ReviewScreenState::loadAsync() {
+    // Only the latest load may land: an older one that answers late is dropped.
+    const quint64 serial = ++m_loadSerial;
+    m_loading = true;
+    m_error.clear();
+    emit changed();
+
+    QPointer self(this);
+    try {
+        if (!m_api) throw TransportError("no client");
+        QPointer<Api> api = m_api;
+        Json cards = co_await api->dueCards();
+        if (!self || serial != m_loadSerial) co_return;
+        if (!api) throw TransportError("no client");
+        Json stats = co_await api->stats();
+        if (!self || serial != m_loadSerial) co_return;
+
+        QList<ReviewCard> queue;
+        for (const Json &card : cards)
+            if (auto read = ReviewCard::read(card)) queue.append(*read);
+        m_cards = std::move(queue);
+        m_hasStats = true;
+        m_dueToday = wholeAt(stats, "dueToday");
+        m_streak = int(std::max<qint64>(wholeAt(stats, "streak").value_or(0), 0));
+        m_revealed = false;
+        m_loading = false;
+        m_done = m_cards.isEmpty();
+        m_celebrate = m_done && m_lastLoadHadCards;
+        m_lastLoadHadCards = !m_done;
+        emit changed();
+        co_return;
+    } catch (...) {
+        if (!self || serial != m_loadSerial) co_return;
+    }
+    m_error = kLoadFailed;
+    m_loading = false;
+    emit changed();
+}
+
+void ReviewScreenState::reveal() {
+    if (m_revealed || m_loading || m_cards.isEmpty()) return;
+    // A light haptic tick belongs here; desktops have none.
+    m_revealed = true;
+    emit changed();
+}
+
+void ReviewScreenState::grade(const QString &grade) {
+    gradeAsync(grade);
+}
+
+QCoro::Task<> ReviewScreenState::gradeAsync(QString grade) {
+    if (m_busy || m_loading || m_cards.isEmpty()) co_return;
+    // No rebuild: the card stays as it is while the grade travels.
+    m_busy = true;
+    const QString id = m_cards.first().id;
+
+    QPointer self(this);
+    try {
+        if (!m_api) throw TransportError("no client");
+        (void)co_await m_api->review(id, grade);
+    } catch (...) {
+        if (!self) co_return;
+        m_busy = false;
+        emit notice(kGradeFailed, int(kGradeFailedNotice.count()));
+        co_return;
+    }
+    if (!self) co_return;
+    m_busy = false;
+    // A reload since may have replaced the queue; only the graded card leaves it.
+    if (m_cards.isEmpty() || m_cards.first().id != id) co_return;
+    m_cards.removeFirst();
+    m_revealed = false;
+    ++m_reviewed;
+    emit changed();
+    // A medium haptic tick belongs here; desktops have none.
+    if (m_cards.isEmpty()) load();
+}
+
+void ReviewScreenState::gradeAt(int index) {
+    const QVariantList rows = grades();
+    if (index < 0 || index >= rows.size()) return;
+    grade(rows[index].toMap().value(QStringLiteral("grade")).toString());
+}
+
+void ReviewScreenState::swipe(double velocityX) {
+    if (!std::isfinite(velocityX) || std::abs(velocityX) < kSwipeSpeed) return;
+    if (!m_revealed) {
+        reveal();
+        return;
+    }
+    grade(velocityX >= 0 ? QStringLiteral("ok") : QStringLiteral("hard"));
+}
+
+void ReviewScreenState::speak() {
+    if (!hasCard() || !m_speaker) return;
+    m_speaker(term());
+}
+
+bool ReviewScreenState::editsText(QObject *item) {
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
+bool ReviewScreenState::takesSpace(QObject *item) {
+    return editsText(item) || (item && item->inherits("QQuickAbstractButton"));
+}
+
+} // namespace orvi
