@@ -1,26 +1,48 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvi.Ui
+import Orvi.Screens
 
-// The content of the add-word sheet.
-ColumnLayout {
-    spacing: 12
-    implicitHeight: 240
-    Text {
-        Layout.leftMargin: 24
-        text: "Thêm từ"
-        font: Theme.type.titleLarge
-        color: Theme.zq.brand
+// The add-word sheet: a heading and the add screen under it. The screen is made each time the
+// sheet shows and dropped when it hides, so a reopened sheet starts empty.
+Item {
+    id: sheet
+    objectName: "addSheetBody"
+    // The sheet takes at most 90 % of the window with its top padding; the screen scrolls in what
+    // is left.
+    readonly property real maxHeight: Window.height > 0 ? Window.height * 0.9 - 28 : Infinity
+    readonly property real naturalHeight: heading.implicitHeight + 12 + (screenLoader.item ? screenLoader.item.implicitHeight : 0) + 16
+    readonly property Item screen: screenLoader.item
+
+    implicitWidth: 360
+    implicitHeight: Math.min(naturalHeight, maxHeight)
+
+    RowLayout {
+        id: heading
+        anchors { left: parent.left; right: parent.right; top: parent.top; leftMargin: 24; rightMargin: 24 }
+        spacing: 12
+        Icon {
+            name: "add_circle"
+            size: 28; width: 28; height: 28
+            color: Theme.zq.brand
+            Accessible.ignored: true
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "Thêm từ"
+            textFormat: Text.PlainText
+            font: Theme.type.titleLarge
+            color: Theme.colors.onSurface
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
     }
-    Text {
-        Layout.leftMargin: 24
-        Layout.rightMargin: 24
-        Layout.fillWidth: true
-        text: "Nhập từ hoặc chọn ảnh để thêm vào sổ từ."
-        font: Theme.type.bodyMedium
-        color: Theme.colors.onSurfaceVariant
-        wrapMode: Text.WordWrap
+
+    Loader {
+        id: screenLoader
+        objectName: "addScreenLoader"
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; topMargin: 12; bottom: parent.bottom; bottomMargin: 16 }
+        active: sheet.visible
+        sourceComponent: AddScreen {}
     }
-    Item { Layout.fillHeight: true }
 }
