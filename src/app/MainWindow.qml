@@ -110,6 +110,7 @@ FocusScope {
                             target: tabSlot.item
                             ignoreUnknownSignals: true
                             function onOpenPage(source, title, properties) { main.openPage(source, title, properties) }
+                            function onSignedOut() { main.shell.restart() }
                         }
                     }
                 }

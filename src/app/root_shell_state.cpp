@@ -3,6 +3,8 @@
 #include "api.h"
 #include "desktop_capture.h"
 
+#include <QTimer>
+
 namespace orvi {
 
 namespace {
@@ -171,6 +173,20 @@ void RootShellState::onSessionExpired() {
     // Every screen goes, the first one too, so each is built afresh after the next sign-in.
     refreshBuilt(before);
     emit changed();
+}
+
+void RootShellState::restart() {
+    QTimer::singleShot(0, this, [this] {
+        const QSet<int> before = m_visited;
+        m_loggedIn = false;
+        m_loading = false;
+        m_notice.clear();
+        m_index = 0;
+        m_visited = {0};
+        m_pages.clear();
+        refreshBuilt(before);
+        emit changed();
+    });
 }
 
 void RootShellState::openAdd() {

@@ -99,6 +99,10 @@ public:
     // A page over the tabs (a word's detail, a class, a test); back() closes the top one.
     Q_INVOKABLE void openPage(const QUrl &source, const QString &title, const QVariantMap &properties);
     Q_INVOKABLE void back();
+    // After a sign-out: a fresh shell, as at start-up without a session: the sign-in view, every
+    // tab and page dropped, the first tab after the next sign-in. Runs after the caller returns,
+    // since it destroys the screen that asked.
+    Q_INVOKABLE void restart();
 
 signals:
     void changed();
