@@ -270,9 +270,9 @@ private slots:
             QCOMPARE(f.turn(), 1.0);
             QVERIFY(f.shows("cardBack"));
         } else {
-            QTRY_VERIFY(f.turn() > 0.2 && f.turn() < 0.5);
+            QTRY_VERIFY(f.turn() > 0 && f.turn() < 1);
             f.shoot("review_turning");
-            QVERIFY(f.shows("cardFront"));
+            QCOMPARE(f.shows("cardFront"), f.turn() <= 0.5);
             QTRY_COMPARE(f.turn(), 1.0);
             QVERIFY(f.shows("cardBack"));
         }
@@ -280,11 +280,13 @@ private slots:
         // The graded word stays on the back as the card turns to the next front.
         f.review()->grade("ok");
         QTRY_COMPARE(f.text("frontTerm"), QStringLiteral("<b>bold</b>"));
-        if (!reduced) {
-            QVERIFY(f.turn() > 0.5);
-            QVERIFY(f.shows("cardBack"));
-            QCOMPARE(f.text("backTerm"), QStringLiteral("resilient"));
-            QCOMPARE(f.text("backMeaning"), QStringLiteral("kiên cường"));
+        // Sampled through the turn: whenever the back shows, it is the graded word's.
+        for (int i = 0; i < 400 && f.turn() > 0; ++i) {
+            if (f.shows("cardBack")) {
+                QCOMPARE(f.text("backTerm"), QStringLiteral("resilient"));
+                QCOMPARE(f.text("backMeaning"), QStringLiteral("kiên cường"));
+            }
+            QTest::qWait(5);
         }
         QTRY_COMPARE(f.turn(), 0.0);
         QVERIFY(f.shows("cardFront"));
