@@ -130,7 +130,7 @@ QCoro::Task<> TutorScreenState::listenOnceAsync() {
     } catch (...) {
         available = false;
     }
-    if (!self || !available || m_listening) co_return;
+    if (!self || !m_stt || !available || m_listening) co_return;
     m_listening = true;
     emit changed();
     ListenOptions options;

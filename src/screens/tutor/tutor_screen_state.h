@@ -79,7 +79,8 @@ private:
     bool m_voice = false;
     bool m_listening = false;
     TutorSpeech m_speech;
-    SpeechRecognizer *m_stt = nullptr; // the application's one recogniser, met at the first listening
+    // The application's one recogniser, met at the first listening; guarded, as tests replace it.
+    QPointer<SpeechRecognizer> m_stt;
     SpeechRecognizer::Session m_session = 0;
 };
 
