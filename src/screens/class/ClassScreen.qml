@@ -63,12 +63,7 @@ Rectangle {
                 objectName: "coursesSlot"
                 anchors.fill: parent
                 active: classes.segment === 1
-                sourceComponent: EmptyState {
-                    objectName: "coursesSoon"
-                    iconName: "menu_book"
-                    title: "Khóa học"
-                    message: "Danh mục khóa học tự học sẽ có ở đây."
-                }
+                sourceComponent: CoursesView { opener: screen }
             }
 
             Item {
