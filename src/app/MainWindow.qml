@@ -185,7 +185,8 @@ FocusScope {
                         Text {
                             objectName: "pageTitle"
                             Layout.fillWidth: true
-                            text: page.title
+                            // A page that names itself once loaded (a course, a lesson) says so in pageTitle.
+                            text: body.item && typeof body.item.pageTitle === "string" ? body.item.pageTitle : page.title
                             textFormat: Text.PlainText
                             font: Theme.type.titleLarge
                             color: Theme.colors.onSurface
