@@ -1,8 +1,10 @@
 #include "image_picker_dialog.h"
 
-#include <QCoroSignal>
+#include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <coroutine>
+#include <memory>
 
 namespace orvi {
 
@@ -20,22 +22,44 @@ QCoro::Task<std::optional<QString>> DialogImagePicker::pickImage() {
         m_dialog->activateWindow();
         co_return std::nullopt;
     }
-    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Chọn ảnh"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QDir(folder).exists()) folder = QDir::homePath();
+    auto *dialog = new QFileDialog(nullptr, QStringLiteral("Chọn ảnh"), folder);
     m_dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(QStringLiteral("Ảnh (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
     dialog->setWindowModality(Qt::ApplicationModal);
-    QPointer guard(dialog);
+    // The answer is taken inside the dialog's own finished() and handed to the waiting coroutine,
+    // which may resume after the dialog is gone.
+    struct Pick {
+        std::optional<std::optional<QString>> answer;
+        std::coroutine_handle<> waiter;
+        void give(std::optional<QString> path) {
+            if (answer) return;
+            answer = std::move(path);
+            if (auto h = std::exchange(waiter, {})) h.resume();
+        }
+    };
+    struct Awaiter {
+        std::shared_ptr<Pick> pick;
+        bool await_ready() const noexcept { return pick->answer.has_value(); }
+        void await_suspend(std::coroutine_handle<> h) noexcept { pick->waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    auto pick = std::make_shared<Pick>();
+    connect(dialog, &QDialog::finished, dialog, [pick, dialog](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result == QDialog::Accepted && !files.isEmpty())
+            pick->give(files.constFirst());
+        else
+            pick->give(std::nullopt);
+    });
+    connect(dialog, &QObject::destroyed, [pick] { pick->give(std::nullopt); });
     dialog->open();
-    // finished() comes for both choosing and cancelling, and when the dialog closes with the app.
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted) co_return std::nullopt;
-    const QStringList files = guard->selectedFiles();
-    if (files.isEmpty()) co_return std::nullopt;
-    co_return files.constFirst();
+    co_await Awaiter{pick};
+    co_return *pick->answer;
 }
 
 } // namespace orvi

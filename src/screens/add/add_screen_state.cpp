@@ -28,7 +28,12 @@ Json textOrNull(const Json &object, const char *key) {
 
 AddScreenState::AddScreenState(QObject *parent) : QObject(parent), m_api(Api::instance()) {}
 
-AddScreenState::~AddScreenState() = default;
+AddScreenState::~AddScreenState() {
+    // A picker that closes its dialog on the way out answers a cancel at once: this state must
+    // not act on it half destroyed.
+    m_gone = true;
+    m_picker.reset();
+}
 
 void AddScreenState::setText(const QString &text) {
     if (text == m_text) return;
@@ -100,7 +105,7 @@ QCoro::Task<> AddScreenState::ocrAsync() {
         path = co_await m_picker->pickImage();
     } catch (...) {
     }
-    if (!self) co_return;
+    if (!self || m_gone) co_return;
     m_picking = false;
     // A cancel leaves everything as it was.
     if (!path || m_busy) co_return;

@@ -57,6 +57,7 @@ private:
     QString m_message;
     bool m_busy = false;
     bool m_picking = false;
+    bool m_gone = false;
 };
 
 } // namespace orvi
