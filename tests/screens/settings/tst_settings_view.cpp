@@ -1,0 +1,162 @@
+// The settings view in a real window against a real HTTP server on loopback: the own-key field
+// that keeps no copy of the key, the sections as they fill, and the whole column in both themes.
+#include "theme.h"
+#include "view_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvi;
+using namespace orvi::test;
+
+namespace {
+
+const QString kScreen = QStringLiteral("qrc:/qt/qml/Orvi/Screens/settings/SettingsScreen.qml");
+
+QByteArray bytes(const Json &json) {
+    return QByteArray::fromStdString(json.dump());
+}
+
+int count(const FakeServer &server, const QByteArray &method, const QByteArray &target) {
+    int n = 0;
+    for (const auto &r : server.requests())
+        n += r.method == method && r.target == target;
+    return n;
+}
+
+void typeText(QWindow &window, const QString &text) {
+    for (QChar c : text)
+        QTest::keyClick(&window, c.toLatin1());
+}
+
+const Json kSettings = {
+    {"settings",
+     {{"preferredEngine", "auto"}, {"byoProvider", "deepl"}, {"hasByoKey", true}, {"byoKey", "••••c0de"}}},
+    {"engines", Json::array({{{"id", "glossary"}, {"available", true}},
+                             {{"id", "libretranslate"}, {"available", false}},
+                             {{"id", "google"}, {"available", false}},
+                             {{"id", "deepl"}, {"available", false}}})}};
+
+struct View : ViewFixture {
+    View() {
+        Theme::instance()->setDark(false, false);
+        server.onJson("GET", "/v1/settings", 200, bytes(kSettings));
+        server.onJson("PATCH", "/v1/settings", 200, bytes(kSettings));
+        server.onJson("GET", "/v1/class/profile/me", 200,
+                      bytes({{"profile",
+                              {{"fullName", "Nguyễn Bảo An"},
+                               {"age", 6},
+                               {"phone", "0901 234 567"},
+                               {"parentName", "Trần Thu Hà"},
+                               {"parentPhone", "0912 345 678"}}}}));
+        server.onJson(
+            "GET", "/v1/dodidev/device/mine", 200,
+            bytes({{"devices", Json::array({{{"deviceId", "board-7f2a"}, {"name", "Loa Orvi của An"}},
+                                            {{"deviceId", "board-91cc"}, {"name", nullptr}}})}}));
+    }
+    bool shown(int width = 900, int height = 700) {
+        return show(kScreen, width, height) &&
+               QTest::qWaitFor([&] { return find("device_1") && find("fullNameField"); }, 5000);
+    }
+    QString text(const char *name) const {
+        QQuickItem *item = find(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+};
+
+} // namespace
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Theme::instance()->setDark(false, false); }
+    void cleanup() { Theme::instance()->setDark(false, false); }
+    void sectionsFill();
+    void keyFieldKeepsNoCopy();
+    void wholeColumnInBothThemes();
+};
+
+void TestSettingsView::sectionsFill() {
+    View f;
+    QVERIFY(f.shown());
+    QTRY_COMPARE(f.text("fullNameField"), "Nguyễn Bảo An");
+    QCOMPARE(f.text("ageField"), "6");
+    QCOMPARE(f.find("keyField")->property("label").toString(), "Đang dùng key ••••c0de");
+    QCOMPARE(f.find("providerSelector")->property("currentIndex").toInt(), 1);
+    QCOMPARE(f.find("engineSelector")->property("displayText").toString(), "⚡ Tự động (khuyến nghị)");
+    QCOMPARE(f.find("device_1")->findChild<QQuickItem *>("deviceName")->property("text").toString(),
+             "board-91cc");
+    // No capture service in this process: the warning stays, the diagnostics say why.
+    QVERIFY(f.find("hotKeyWarning")->isVisible());
+    QVERIFY(f.text("diagnostics").startsWith(QStringLiteral("🔧 Tổ hợp: Ctrl+Shift+T / Ctrl+Shift+S")));
+    QVERIFY(!f.find("engineMsg")->isVisible());
+    QVERIFY(!f.find("deviceMsg")->isVisible());
+    // The pairing field takes at most 8 characters.
+    QQuickItem *code = f.find("codeField");
+    code->forceActiveFocus();
+    typeText(f.window, QStringLiteral("1234567890"));
+    QCOMPARE(code->property("text").toString(), "12345678");
+}
+
+void TestSettingsView::keyFieldKeepsNoCopy() {
+    View f;
+    QVERIFY(f.shown());
+    QQuickItem *key = f.find("keyField");
+    QCOMPARE(key->property("echoMode").toInt(), 2); // TextInput.Password
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    key->forceActiveFocus();
+    typeText(f.window, QStringLiteral("deepl-key-4242"));
+    QCOMPARE(key->property("text").toString(), "deepl-key-4242");
+    QCOMPARE(key->property("displayText").toString(), QString(14, QChar(0x2022)));
+
+    // Copy and cut are refused.
+    QTest::keyClick(&f.window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&f.window, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&f.window, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), "before");
+    QCOMPARE(key->property("text").toString(), "deepl-key-4242");
+
+    // Emptied by hand, the field forgets the key: undo brings nothing back.
+    QTest::keyClick(&f.window, Qt::Key_Backspace);
+    QCOMPARE(key->property("text").toString(), "");
+    QVERIFY(!key->property("canUndo").toBool());
+    QTest::keyClick(&f.window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(key->property("text").toString(), "");
+
+    // Saved, it goes with the request and the field forgets it the same way.
+    typeText(f.window, QStringLiteral("deepl-key-4243"));
+    QTest::mouseClick(&f.window, Qt::LeftButton, {},
+                      f.find("saveButton")->mapToScene(QPointF(20, 20)).toPoint());
+    QTRY_COMPARE(f.text("engineMsg"), "✓ Đã lưu cài đặt engine.");
+    QCOMPARE(key->property("text").toString(), "");
+    QVERIFY(!key->property("canUndo").toBool());
+    QVERIFY(f.server.requests().size() > 3);
+    bool carried = false;
+    for (const auto &r : f.server.requests())
+        carried |= r.method == "PATCH" && r.body.contains("\"byoKey\":\"deepl-key-4243\"");
+    QVERIFY(carried);
+    QTRY_COMPARE(count(f.server, "GET", "/v1/settings"), 2);
+}
+
+void TestSettingsView::wholeColumnInBothThemes() {
+    View f;
+    // Tall enough for the whole column.
+    QVERIFY(f.shown(900, 2000));
+    QQuickItem *column = f.find("column");
+    QTRY_VERIFY(column->height() > 1200);
+    QVERIFY(column->y() + column->height() < 2000);
+    QCOMPARE(column->width(), 760.0);
+    f.shoot("settings_light");
+    Theme::instance()->setDark(true, false);
+    QTest::qWait(50);
+    f.shoot("settings_dark");
+    // On a narrow window the column keeps 16 on each side.
+    f.resize(400, 2400);
+    QTRY_COMPARE(column->width(), 368.0);
+    f.shoot("settings_narrow_dark");
+}
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settings_view.moc"
