@@ -107,16 +107,21 @@ Item {
                     onClicked: lesson.openVideo()
                 }
             }
-            ReadingText {
-                objectName: "lessonBody"
+            // The fixed line height makes a Text's own height binding loop; the wrapper takes it.
+            Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: lesson.body.length > 0
-                height: visible ? implicitHeight : 0
-                large: true
-                textFormat: Text.PlainText
-                text: lesson.body
-                color: Theme.colors.onSurface
+                height: visible ? bodyText.implicitHeight : 0
+                ReadingText {
+                    id: bodyText
+                    objectName: "lessonBody"
+                    width: parent.width
+                    large: true
+                    textFormat: Text.PlainText
+                    text: lesson.body
+                    color: Theme.colors.onSurface
+                }
             }
             Text {
                 objectName: "wordsLine"
