@@ -19,10 +19,17 @@ Rectangle {
     Connections {
         target: screen.Window.window
         enabled: list.scrollPending
+        // Bubbles laid out in that frame can still grow the list: a few more frames settle it.
         function onFrameSwapped() {
-            list.scrollPending = false
-            if (list.visible && list.count > 0)
-                list.positionViewAtEnd()
+            if (!list.visible || list.count === 0) {
+                list.scrollPending = false
+                return
+            }
+            list.positionViewAtEnd()
+            list.scrollTries += 1
+            list.scrollPending = !list.atYEnd && list.scrollTries < 5
+            if (!list.scrollPending)
+                list.scrollTries = 0
         }
     }
 
@@ -85,6 +92,7 @@ Rectangle {
                     id: list
                     objectName: "messageList"
                     property bool scrollPending: false
+                    property int scrollTries: 0
                     model: tutor.messages
                     clip: true
                     spacing: 10
