@@ -4,3 +4,11 @@ target_link_libraries(tst_hot_key_change PRIVATE orvi_test_support orvi_platform
 add_test(NAME tst_hot_key_change COMMAND tst_hot_key_change)
 set_tests_properties(tst_hot_key_change PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
+
+# Changing a hot key in the settings tab, end to end on X11 against the development service.
+if(UNIX AND NOT APPLE)
+  add_test(NAME e2e_settings_hotkeys
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e_settings_hotkeys.sh $<TARGET_FILE_DIR:orvi>)
+  set_tests_properties(e2e_settings_hotkeys PROPERTIES TIMEOUT 120
+    ENVIRONMENT "ORVI_E2E_SHOTS=${CMAKE_BINARY_DIR}/shots")
+endif()
