@@ -171,7 +171,8 @@ QString SettingsScreenState::hotKeyWarningText() const {
             : DesktopCapture::comboText(clipboard) + QStringLiteral(" / ") +
                   DesktopCapture::comboText(screen);
     return QStringLiteral(
-               "⚠️ Phím tắt có thể bị Unikey/EVKey hoặc phần mềm khác giành mất. Nếu ấn "
+               "⚠️ Phím tắt có thể bị Unikey/EVKey hoặc phần mềm khác giành mất. Nếu "
+               "ấn "
                "%1 "
                "không "
                "thấy gì, hãy dùng 2 nút trên (hoặc chuột phải icon Orvi ở khay hệ thống). Mẹo: tạm "
