@@ -110,26 +110,28 @@ private slots:
     void tabsAreBuiltOnFirstVisitAndKept() {
         ViewFixture f;
         QVERIFY(signedInShell(f));
-        QVERIFY(tabItem(f, 0));
+        QQuickItem *review = tabItem(f, 0);
+        QVERIFY(review);
         for (int tab = 1; tab < 9; ++tab)
             QVERIFY2(!tabItem(f, tab), qPrintable(QString::number(tab)));
-
-        QQuickItem *review = tabItem(f, 0);
-        auto *draft = ViewFixture::findIn(review, "draft");
-        QVERIFY(draft);
-        draft->setProperty("text", "nửa chừng");
 
         QTest::mouseClick(&f.window, Qt::LeftButton, {},
                           f.find("nav_1")->mapToScene(QPointF(20, 20)).toPoint());
         QTRY_COMPARE(stateOf(f)->index(), 1);
-        QVERIFY(tabItem(f, 1));
-        QVERIFY(!tabItem(f, 0)->isVisible());
+        QQuickItem *wordbook = tabItem(f, 1);
+        QVERIFY(wordbook);
+        QVERIFY(!review->isVisible());
+        auto *search = ViewFixture::findIn(wordbook, "searchField");
+        QVERIFY(search);
+        search->setProperty("text", "nửa chừng");
 
+        // Away and back: the same tab, with what was typed in it.
         stateOf(f)->select(0);
         QCOMPARE(tabItem(f, 0), review);
-        QCOMPARE(ViewFixture::findIn(review, "draft")->property("text").toString(),
+        QCOMPARE(tabItem(f, 1), wordbook); // kept while hidden
+        stateOf(f)->select(1);
+        QCOMPARE(ViewFixture::findIn(wordbook, "searchField")->property("text").toString(),
                  QStringLiteral("nửa chừng"));
-        QVERIFY(tabItem(f, 1)); // kept while hidden
     }
 
     void addButtonOnlyOnFirstTwoTabs() {

@@ -97,8 +97,15 @@ class TestClassViews : public QObject {
     static void click(ViewFixture &f, QQuickItem *item) {
         QVERIFY(item);
         QVERIFY(item->isVisible());
-        QTest::mouseClick(&f.window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        // A list lays its rows out at the next frame: click once the item has stopped moving.
+        QPointF at(-1, -1);
+        QTRY_VERIFY([&] {
+            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const bool still = now == at;
+            at = now;
+            return still;
+        }());
+        QTest::mouseClick(&f.window, Qt::LeftButton, {}, at.toPoint());
     }
     // The page builds with its properties, as the main window's stack builds it.
     static bool showPage(ViewFixture &f, const QString &file, const QVariantMap &properties) {
@@ -391,10 +398,10 @@ private slots:
         QVERIFY(f.show(kModule + "ClassScreen.qml"));
         QTRY_VERIFY(f.find("classList")->isVisible());
         click(f, f.find("segment_1"));
-        QTRY_VERIFY(f.find("coursesSoon"));
+        QTRY_VERIFY(f.find("coursesView"));
         QVERIFY(!f.find("managedSegment")->isVisible());
         click(f, f.find("segment_0"));
-        QTRY_VERIFY(!f.find("coursesSoon"));
+        QTRY_VERIFY(!f.find("coursesView"));
         QVERIFY(f.find("classList")->isVisible());
         QCOMPARE(count(f.server, "GET", "/v1/class/mine"), 1);
     }
