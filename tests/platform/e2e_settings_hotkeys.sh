@@ -11,84 +11,23 @@ set -euo pipefail
 [ -z "${ORVI_E2E_TRACE:-}" ] || set -x
 bin=$(cd "${1:?usage: $0 BIN_DIR}" && pwd)
 
-if [ -z "${ORVI_E2E_IN_SESSION:-}" ]; then
-  for tool in Xvfb openbox trayer xdotool xclip wmctrl xprop xwininfo xdpyinfo convert display curl jq \
-    dbus-run-session gnome-keyring-daemon; do
-    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (run scripts/setup)" >&2; exit 1; }
-  done
-  home=$(mktemp -d)
-  trap 'rm -rf "$home"' EXIT
-  export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp"
-  mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
-  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY XDG_SESSION_TYPE ORVI_API_BASE
-  ORVI_E2E_IN_SESSION=1 dbus-run-session -- "$0" "$@"
-  exit
-fi
-
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: FAILED: $*" >&2
-  [ -n "${applog:-}" ] && { echo "--- application output" >&2; tail -20 "$applog" >&2; }
-  [ -n "${DISPLAY:-}" ] && import -window root "$HOME/failure.png" 2>/dev/null &&
-    cp "$HOME/failure.png" "${shots:-$HOME}/e2e_settings_hotkeys_failure.png" 2>/dev/null
-  exit 1
-}
-# Polls a condition for up to $1 seconds.
-within() {
-  local limit=$1
-  shift
-  for _ in $(seq $((limit * 20))); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
-
+for tool in xclip convert display curl jq; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing (run scripts/setup)" >&2; exit 1; }
+done
+# shellcheck source=../support/x11_session.sh
+source "$(dirname "$0")/../support/x11_session.sh"
 shots=${ORVI_E2E_SHOTS:-$HOME}
 mkdir -p "$shots"
-printf orvi-e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-
-display=$((500 + RANDOM % 400))
-while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-within 5 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-# A loaded machine can leave the new server briefly refusing clients: openbox gets three tries.
-wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-for _ in 1 2 3; do
-  openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
-  pids+=($!)
-  within 5 wm_up && break
-done
-wm_up || fail "openbox did not start: $(cat "$HOME/openbox.log")"
-trayer --edge top --align right --widthtype pixel --width 200 --height 32 >/dev/null 2>&1 &
-pids+=($!)
+# Tall enough for the whole settings column.
+start_session 1280x1600x24
 
 # The development service, and a session token for the demo learner.
-mkdir -p "$HOME/data"
-"$bin/orvi-devserver" --port 0 --data "$HOME/data" --demo >"$HOME/devserver.log" 2>&1 &
-pids+=($!)
-base=""
-for _ in $(seq 200); do
-  base=$(grep -oE 'http://127\.0\.0\.1:[0-9]+/v1' "$HOME/devserver.log" | head -1 || true)
-  [ -n "$base" ] && break
-  sleep 0.05
-done
-[ -n "$base" ] || fail "the development service did not start: $(cat "$HOME/devserver.log")"
+start_service "$bin"
 api() { # method path [json]
   curl -sf -X "$1" -H 'Content-Type: application/json' ${token:+-H "Authorization: Bearer $token"} \
     ${3:+-d "$3"} "$base$2"
 }
-token=""
-token=$(api POST /auth/login '{"email":"demo@orvi.test","password":"orvi-demo"}' | jq -r .accessToken)
-[ -n "$token" ] && [ "$token" != null ] || fail "no token from the service"
-# Signed in as after an older version: the plain copy moves into the keyring on the first start.
-mkdir -p "$XDG_CONFIG_HOME/Orvi"
-printf '[General]\ndo_dizer=%s\n' "$token" >"$XDG_CONFIG_HOME/Orvi/Orvi.conf"
+sign_in_demo
 
 # A window of another program; it has the focus when the keys are pressed.
 convert -size 500x200 xc:white -font DejaVu-Sans -pointsize 40 -fill black -annotate +30+110 'other program' \

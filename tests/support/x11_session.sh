@@ -38,11 +38,11 @@ within() {
   return 1
 }
 
-start_session() {
+start_session() { # [SCREEN], 1280x800x24 unless given
   printf orvi-e2e | gnome-keyring-daemon --unlock --components=secrets >/dev/null
   local display=$((500 + RANDOM % 400))
   while [ -e "/tmp/.X${display}-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb ":$display" -screen 0 "${1:-1280x800x24}" -nolisten tcp -noreset >/dev/null 2>&1 &
   pids+=($!)
   export DISPLAY=":$display"
   within 5 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
