@@ -228,8 +228,12 @@ private slots:
 
         QTRY_VERIFY(f.find("mainWindow"));
         QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("tok-9"));
-        const Json body = Json::parse(f.server.requests().last().body.toStdString());
-        QVERIFY(body == (Json{{"email", "an@orvi.vn"}, {"password", "secret"}}));
+        // The main window's first tab starts loading at once: pick the sign-in among the requests.
+        QByteArray sent;
+        for (const FakeServer::Request &r : f.server.requests())
+            if (r.method == "POST" && r.target.endsWith("/auth/login")) sent = r.body;
+        QVERIFY(!sent.isEmpty());
+        QVERIFY(Json::parse(sent.toStdString()) == (Json{{"email", "an@orvi.vn"}, {"password", "secret"}}));
     }
 
     // While a request runs: every field and the selector are disabled, the button shows only the
