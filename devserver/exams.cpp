@@ -4,6 +4,7 @@
 #include "exercises.h"
 #include "gated_server.h"
 #include "speech.h"
+#include "spoken_clips.h"
 
 #include <algorithm>
 #include <cctype>
@@ -129,64 +130,6 @@ std::string lowerTrim(std::string_view s) {
 // As the client shows it: 990, 6.0, 6.5.
 std::string formatScore(const Json &v) {
     return v.dump();
-}
-
-std::string readFile(const std::filesystem::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The script spoken piece by piece and joined into one clip, made once and kept.
-bool makeScriptClip(const std::filesystem::path &exe, const std::string &script,
-                    const std::filesystem::path &file) {
-    static std::mutex making;
-    std::lock_guard lock(making);
-    if (std::filesystem::exists(file)) return true;
-    std::vector<std::string> wavs;
-    std::vector<int> pauses;
-    int n = 0;
-    for (const SpokenPiece &piece : spokenPieces(script)) {
-        const auto part = file.string() + ".piece" + std::to_string(n++);
-        const bool ok = synthesizeInChild(exe, piece.text, part);
-        if (ok) wavs.push_back(readFile(part));
-        std::error_code ec;
-        std::filesystem::remove(part, ec);
-        if (!ok) return false;
-        pauses.push_back(piece.pauseMs);
-    }
-    std::string clip;
-    if (wavs.empty() || !joinWavs(wavs, pauses, clip)) return false;
-    const auto tmp = file.string() + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << clip;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    return !ec;
-}
-
-void sendClip(const httplib::Request &req, httplib::Response &res, const std::string &clip) {
-    res.set_header("Cache-Control", "private, max-age=86400");
-    res.set_header("Accept-Ranges", "bytes");
-    const ByteRange range =
-        parseByteRange(connection::rangeHeader().value_or(req.get_header_value("Range")), clip.size());
-    if (range.kind == ByteRange::Unsatisfiable) {
-        res.set_header("Content-Range", "bytes */" + std::to_string(clip.size()));
-        throw HttpError(416, "range_not_satisfiable");
-    }
-    if (range.kind == ByteRange::Part) {
-        res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                            std::to_string(range.last) + "/" + std::to_string(clip.size()));
-        res.set_content(clip.substr(range.first, range.last - range.first + 1), "audio/wav");
-        return;
-    }
-    res.status = 200;
-    res.set_content(clip, "audio/wav");
 }
 
 // The learner's answers: an object of texts, bounded in count and size.
@@ -503,7 +446,7 @@ void ExamRoutes::install(App &app, httplib::Server &svr) {
                 std::error_code ec;
                 std::filesystem::create_directories(dir, ec);
                 const auto file = dir / (toHex(tokenDigest(*script)).substr(0, 32) + ".wav");
-                if (!makeScriptClip(a->m_cfg.executable, *script, file))
+                if (!makeSpokenClip(a->m_cfg.executable, *script, file))
                     throw HttpError(503, "audio_unavailable");
                 sendClip(req, res, readFile(file));
             }));
