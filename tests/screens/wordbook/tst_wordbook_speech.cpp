@@ -67,13 +67,18 @@ private slots:
     void noSoundDeviceFailsCleanly() {
         QCOMPARE(qgetenv("PULSE_SERVER"), QByteArray("unix:/nonexistent"));
         EspeakTextToSpeech tts;
-        QSignalSpy states(&tts, &TextToSpeech::stateChanged);
+        // A short word may be synthesised before say() returns, so the states are
+        // read as they pass rather than after the call.
+        QList<TextToSpeech::State> seen;
+        connect(&tts, &TextToSpeech::stateChanged, this, [&] { seen << tts.state(); });
+        const QList<TextToSpeech::State> speakingThenError{TextToSpeech::State::Speaking,
+                                                           TextToSpeech::State::Error};
         tts.say("apple");
-        QCOMPARE(tts.state(), TextToSpeech::State::Speaking);
-        QTRY_COMPARE_WITH_TIMEOUT(tts.state(), TextToSpeech::State::Error, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, speakingThenError, 20000);
         // The next word tries again.
+        seen.clear();
         tts.say("pear");
-        QCOMPARE(tts.state(), TextToSpeech::State::Speaking);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, speakingThenError, 20000);
     }
 
     void stopWhileSynthesisingSaysNothing() {
