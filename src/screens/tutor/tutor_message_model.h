@@ -1,5 +1,7 @@
 #pragma once
 
+#include "json.h"
+
 #include <QAbstractListModel>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,11 @@ struct TutorMsg {
     std::vector<TutorCorrection> corrections;
     bool isUser() const { return role == QLatin1String("user"); }
 };
+
+// The tutor's message from the service's answer; a `reply` that is there but is not text is a
+// failed turn (ShapeError). Corrections of another shape than the service's are left out, the
+// reply stays.
+TutorMsg tutorReplyOf(const Json &answer);
 
 // The chat's messages, oldest first. Messages are only appended, so each new one inserts one
 // row and the bubbles before it stay as they are.

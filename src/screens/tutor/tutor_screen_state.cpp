@@ -5,33 +5,6 @@
 
 namespace orvi {
 
-namespace {
-
-QString textOf(const Json &object, const char *key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-// The tutor's message from the service's answer; a `reply` that is there but is not text is a
-// failed turn. Corrections of another shape than the service's are left out, the reply stays.
-TutorMsg replyOf(const Json &answer) {
-    TutorMsg msg{QStringLiteral("assistant"), {}, {}};
-    if (const auto reply = answer.find("reply"); reply != answer.end() && !reply->is_null()) {
-        if (!reply->is_string()) throw ShapeError("reply is not text");
-        msg.text = QString::fromStdString(reply->get<std::string>());
-    }
-    if (const auto list = answer.find("corrections"); list != answer.end() && list->is_array())
-        for (const Json &c : *list) {
-            if (!c.is_object()) continue;
-            TutorCorrection correction{textOf(c, "wrong"), textOf(c, "right"), textOf(c, "why")};
-            if (correction.wrong.isEmpty() && correction.right.isEmpty()) continue;
-            msg.corrections.push_back(std::move(correction));
-        }
-    return msg;
-}
-
-} // namespace
-
 TutorScreenState::TutorScreenState(QObject *parent) : QObject(parent), m_api(Api::instance()) {}
 
 TutorScreenState::~TutorScreenState() {
@@ -92,7 +65,7 @@ QCoro::Task<> TutorScreenState::sendAsync(std::optional<QString> spoken) {
         if (!m_api) throw TransportError("no client");
         const Json answer = co_await m_api->tutor(std::move(history), m_voice);
         if (!self) co_return;
-        reply = replyOf(answer);
+        reply = tutorReplyOf(answer);
     } catch (...) {
     }
     if (!self) co_return;
