@@ -12,41 +12,6 @@ namespace orvi {
 
 using namespace classes;
 
-namespace {
-
-QVariantMap materialRow(const Json &record) {
-    const QString url = textAt(record, "url");
-    return {{QStringLiteral("title"), textAt(record, "title")},
-            {QStringLiteral("body"), textAt(record, "body")},
-            // Text only: a teacher's address is never opened from here.
-            {QStringLiteral("link"), url.isEmpty() ? QString() : QStringLiteral("🔗 ") + url}};
-}
-
-QVariantMap assignmentRow(const Json &record) {
-    return {
-        {QStringLiteral("title"), textAt(record, "title")},
-        {QStringLiteral("subtitle"), inserted(record, "termCount") + QStringLiteral(" từ · đã vào Ôn tập")}};
-}
-
-bool isDone(const Json &test) {
-    const Json done = valueAt(test, "done");
-    return done.is_boolean() && done.get<bool>();
-}
-
-QVariantMap testRow(const Json &record) {
-    const bool done = isDone(record);
-    QString subtitle = inserted(record, "maxScore") + QStringLiteral(" điểm · ");
-    subtitle += done
-                    ? QStringLiteral("✓ %1/%2 điểm").arg(inserted(record, "score"), inserted(record, "myMax"))
-                    : QStringLiteral("Chưa làm");
-    return {{QStringLiteral("tag"), ClassDetailState::tagFor(valueAt(record, "type"))},
-            {QStringLiteral("title"), textAt(record, "title")},
-            {QStringLiteral("subtitle"), subtitle},
-            {QStringLiteral("done"), done}};
-}
-
-} // namespace
-
 ClassDetailState::ClassDetailState(QObject *parent) : QObject(parent), m_api(Api::instance()) {}
 
 ClassDetailState::~ClassDetailState() {
@@ -75,10 +40,7 @@ bool ClassDetailState::editsText(QObject *item) {
 }
 
 QString ClassDetailState::tagFor(const Json &type) {
-    if (type == "quiz") return QStringLiteral("Bài KT");
-    if (type == "placement") return QStringLiteral("Đầu vào");
-    if (type == "exit") return QStringLiteral("Đầu ra");
-    return QStringLiteral("KT");
+    return testTag(type);
 }
 
 void ClassDetailState::load() {

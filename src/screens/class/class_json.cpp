@@ -33,4 +33,63 @@ Json listAt(const Json &record, const char *key) {
     return value.is_array() ? value : Json::array();
 }
 
+bool isClosed(const Json &record) {
+    const Json archived = valueAt(record, "archived");
+    return archived.is_number() && archived.get<double>() == 1.0;
+}
+
+QVariantMap classRow(const Json &record) {
+    const bool closed = isClosed(record);
+    QString subtitle = QStringLiteral("GV: ") + textOr(record, "teacher", QString());
+    if (closed) subtitle += QStringLiteral(" · đã đóng");
+    return {{QStringLiteral("id"), textAt(record, "id")},
+            {QStringLiteral("title"), textOr(record, "name", QStringLiteral("Lớp"))},
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("closed"), closed}};
+}
+
+QString joinedId(const Json &answer) {
+    const QString direct = textAt(answer, "classId");
+    if (!direct.isEmpty()) return direct;
+    return textAt(valueAt(answer, "class"), "id");
+}
+
+QVariantMap materialRow(const Json &record) {
+    const QString url = textAt(record, "url");
+    return {{QStringLiteral("title"), textAt(record, "title")},
+            {QStringLiteral("body"), textAt(record, "body")},
+            // Text only: a teacher's address is never opened from here.
+            {QStringLiteral("link"), url.isEmpty() ? QString() : QStringLiteral("🔗 ") + url}};
+}
+
+QVariantMap assignmentRow(const Json &record) {
+    return {
+        {QStringLiteral("title"), textAt(record, "title")},
+        {QStringLiteral("subtitle"), inserted(record, "termCount") + QStringLiteral(" từ · đã vào Ôn tập")}};
+}
+
+bool isDone(const Json &test) {
+    const Json done = valueAt(test, "done");
+    return done.is_boolean() && done.get<bool>();
+}
+
+QVariantMap testRow(const Json &record) {
+    const bool done = isDone(record);
+    QString subtitle = inserted(record, "maxScore") + QStringLiteral(" điểm · ");
+    subtitle += done
+                    ? QStringLiteral("✓ %1/%2 điểm").arg(inserted(record, "score"), inserted(record, "myMax"))
+                    : QStringLiteral("Chưa làm");
+    return {{QStringLiteral("tag"), testTag(valueAt(record, "type"))},
+            {QStringLiteral("title"), textAt(record, "title")},
+            {QStringLiteral("subtitle"), subtitle},
+            {QStringLiteral("done"), done}};
+}
+
+QString testTag(const Json &type) {
+    if (type == "quiz") return QStringLiteral("Bài KT");
+    if (type == "placement") return QStringLiteral("Đầu vào");
+    if (type == "exit") return QStringLiteral("Đầu ra");
+    return QStringLiteral("KT");
+}
+
 } // namespace orvi::classes

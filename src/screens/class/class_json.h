@@ -3,6 +3,7 @@
 #include "json.h"
 
 #include <QString>
+#include <QVariantMap>
 
 // Reading the class and test records the service sends, each key with its own default.
 namespace orvi::classes {
@@ -22,5 +23,23 @@ QString inserted(const Json &record, const char *key);
 Json valueAt(const Json &record, const char *key);
 // The list under `key`, or an empty list when it is missing or not a list.
 Json listAt(const Json &record, const char *key);
+
+// The rows the class pages show, each read from one record.
+// Only the number 1 closes a class; true, "1" and anything else leave it open.
+bool isClosed(const Json &record);
+// A class of the list: id, title ("Lớp" without a name), "GV: {teacher}[ · đã đóng]", closed.
+QVariantMap classRow(const Json &record);
+// The joined class: `classId`, or else the `id` of `class`; nothing when neither is there.
+QString joinedId(const Json &answer);
+// A material: title, body and its address as text only ("🔗 {url}").
+QVariantMap materialRow(const Json &record);
+// A word set handed out: title and "{termCount} từ · đã vào Ôn tập".
+QVariantMap assignmentRow(const Json &record);
+// A test the learner has done: `done` is exactly true.
+bool isDone(const Json &test);
+// A test of the class: its tag, title, "{maxScore} điểm · …" and whether it is done.
+QVariantMap testRow(const Json &record);
+// The tag of a test's type: "Bài KT", "Đầu vào", "Đầu ra", or "KT" for any other.
+QString testTag(const Json &type);
 
 } // namespace orvi::classes

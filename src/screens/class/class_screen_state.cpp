@@ -11,33 +11,6 @@ namespace orvi {
 
 using namespace classes;
 
-namespace {
-
-// Only the number 1 closes a class; true, "1" and anything else leave it open.
-bool isClosed(const Json &record) {
-    const Json archived = valueAt(record, "archived");
-    return archived.is_number() && archived.get<double>() == 1.0;
-}
-
-QVariantMap classRow(const Json &record) {
-    const bool closed = isClosed(record);
-    QString subtitle = QStringLiteral("GV: ") + textOr(record, "teacher", QString());
-    if (closed) subtitle += QStringLiteral(" · đã đóng");
-    return {{QStringLiteral("id"), textAt(record, "id")},
-            {QStringLiteral("title"), textOr(record, "name", QStringLiteral("Lớp"))},
-            {QStringLiteral("subtitle"), subtitle},
-            {QStringLiteral("closed"), closed}};
-}
-
-// The joined class: `classId`, or else the `id` of `class`; nothing when neither is there.
-QString joinedId(const Json &answer) {
-    const QString direct = textAt(answer, "classId");
-    if (!direct.isEmpty()) return direct;
-    return textAt(valueAt(answer, "class"), "id");
-}
-
-} // namespace
-
 ClassScreenState::ClassScreenState(QObject *parent) : QObject(parent), m_api(Api::instance()) {
     // The shell drops this screen with every page; a page closing on the way asks for nothing.
     if (m_api) connect(m_api, &Api::sessionExpired, this, [this] { m_signedOut = true; });
