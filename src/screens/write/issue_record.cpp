@@ -24,6 +24,25 @@ std::int64_t addClamped(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
+std::optional<std::vector<Json>> placedIssues(const Json &answer, std::int64_t lead) {
+    std::vector<Json> kept;
+    if (!answer.is_object()) return std::nullopt;
+    const auto list = answer.find("issues");
+    if (list == answer.end() || list->is_null()) return kept;
+    if (!list->is_array()) return std::nullopt;
+    for (const Json &record : *list) {
+        if (!record.is_object()) return std::nullopt;
+        const auto s = positionOf(record, "start");
+        const auto e = positionOf(record, "end");
+        if (!s || !e) continue;
+        Json placed = record;
+        placed["start"] = addClamped(*s, lead);
+        placed["end"] = addClamped(*e, lead);
+        kept.push_back(std::move(placed));
+    }
+    return kept;
+}
+
 std::string textOf(const Json &issue, const char *key) {
     if (!issue.is_object()) return {};
     const auto it = issue.find(key);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvi::write {
 
@@ -20,6 +21,11 @@ std::int64_t addClamped(std::int64_t a, std::int64_t b);
 // A key of a record as text: a string as it is, nothing for a missing key or null, any other
 // value as JSON.
 std::string textOf(const Json &issue, const char *key);
+
+// The checker's answer's issues as the editor keeps them: the records whose start and end are
+// integers, moved by `lead` (the blank the text sent was trimmed of). Nothing when `issues` is
+// there but not a list, or holds something that is not an object.
+std::optional<std::vector<Json>> placedIssues(const Json &answer, std::int64_t lead);
 
 // UTF-8 (as the records hold it) to UTF-16 (as the editor counts) and back; bytes that are not
 // UTF-8 become U+FFFD.

@@ -84,27 +84,14 @@ QCoro::Task<> WriteScreenState::checkAsync() {
         if (!m_api) throw TransportError("no client");
         const Json answer = co_await m_api->grammar(sent);
         if (!self) co_return;
-        std::vector<Json> kept;
-        const auto list = answer.find("issues");
-        if (list != answer.end() && !list->is_null()) {
-            if (!list->is_array()) throw ShapeError("issues is not a list");
-            for (const Json &record : *list) {
-                if (!record.is_object()) throw ShapeError("an issue is not an object");
-                const auto s = write::positionOf(record, "start");
-                const auto e = write::positionOf(record, "end");
-                if (!s || !e) continue;
-                Json placed = record;
-                placed["start"] = write::addClamped(*s, lead);
-                placed["end"] = write::addClamped(*e, lead);
-                kept.push_back(std::move(placed));
-            }
-        }
+        auto kept = write::placedIssues(answer, lead);
+        if (!kept) throw ShapeError("issues is not a list of objects");
         if (m_text != sentFrom) {
             // The positions would name other words now.
             m_error = changedMessage();
         } else {
             m_checkedText = m_text;
-            m_issues.reset(std::move(kept));
+            m_issues.reset(std::move(*kept));
         }
     } catch (...) {
         if (self) m_error = failedMessage();
