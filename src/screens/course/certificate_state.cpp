@@ -99,9 +99,7 @@ QString CertificateState::gradeLine() const {
 }
 
 QString CertificateState::footerLine() const {
-    const Json issued = valueAt(m_data, "issuedAt");
-    const QString date =
-        issued.is_number() ? courses::fmtDate(qint64(std::trunc(issued.get<double>()))) : QString();
+    const QString date = courses::dateAt(valueAt(m_data, "issuedAt"));
     return QStringLiteral("Ngày %1 · Mã: %2").arg(date, inserted(m_data, "code"));
 }
 

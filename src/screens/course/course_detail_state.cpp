@@ -40,7 +40,7 @@ QVariantMap chapterRow(const Json &record, int number) {
     if (locked) {
         const Json at = valueAt(record, "unlockAt");
         unlockLine = QStringLiteral("Mở khoá vào ");
-        if (at.is_number()) unlockLine += courses::fmtDate(qint64(at.get<double>()));
+        unlockLine += courses::dateAt(at);
     } else {
         heading +=
             QStringLiteral("  (%1/%2)").arg(inserted(record, "doneCount"), inserted(record, "itemCount"));

@@ -34,12 +34,24 @@ QString fmtDate(qint64 milliseconds) {
     return QStringLiteral("%1/%2/%3").arg(d.day()).arg(d.month()).arg(d.year());
 }
 
+namespace {
+// Beyond a few thousand years there is no date to show.
+bool withinCalendar(double ms) {
+    return std::isfinite(ms) && std::abs(ms) < 1e14;
+}
+} // namespace
+
+QString dateAt(const Json &milliseconds) {
+    if (!milliseconds.is_number()) return {};
+    const double ms = milliseconds.get<double>();
+    return withinCalendar(ms) ? fmtDate(qint64(std::trunc(ms))) : QString();
+}
+
 QString commentTime(const Json &createdAt) {
     QDateTime at;
     if (createdAt.is_number()) {
         const double ms = createdAt.get<double>();
-        // Beyond a few thousand years there is no date to show.
-        if (std::isfinite(ms) && std::abs(ms) < 1e14) at = QDateTime::fromMSecsSinceEpoch(qint64(ms));
+        if (withinCalendar(ms)) at = QDateTime::fromMSecsSinceEpoch(qint64(ms));
     } else if (createdAt.is_string()) {
         const QString text = QString::fromStdString(createdAt.get<std::string>()).trimmed();
         at = QDateTime::fromString(text, Qt::ISODateWithMs);

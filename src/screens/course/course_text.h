@@ -15,6 +15,9 @@ QString courseFacts(const Json &course);
 // Milliseconds since the epoch as "{day}/{month}/{year}" in the local time zone, without leading
 // zeros (5/3/2025).
 QString fmtDate(qint64 milliseconds);
+// A date field of epoch milliseconds as fmtDate writes it; empty when it is not a number or lies
+// beyond any calendar (1e300 has no integer to stand for it).
+QString dateAt(const Json &milliseconds);
 // A comment's time as "HH:mm d/M/yyyy" in local time, from epoch milliseconds or ISO 8601 text;
 // empty when it is missing or cannot be read.
 QString commentTime(const Json &createdAt);

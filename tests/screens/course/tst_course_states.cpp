@@ -302,11 +302,12 @@ private slots:
                                         {{"id", "15"}, {"type", "podcast"}}}}}));
         modules.push_back(chapter("Khoá", {{"locked", true}, {"unlockAt", 0}, {"items", {{{"id", "99"}}}}}));
         modules.push_back(chapter("Không ngày", {{"locked", true}}));
+        modules.push_back(chapter("Quá xa", {{"locked", true}, {"unlockAt", 1e300}}));
         d.serve({{"course", {{"title", "A"}}}, {"modules", modules}});
         d.make();
         QVERIFY(d.settled());
         const QVariantList rows = d.state->chapters();
-        QCOMPARE(rows.size(), 7);
+        QCOMPARE(rows.size(), 8);
         QCOMPARE(rowOf(rows, 0).value("heading").toString(), QStringLiteral("Chương 1: Mở  (1/2)"));
         const QVariantMap fifth = rowOf(rows, 4);
         QCOMPARE(fifth.value("heading").toString(), QStringLiteral("Chương 5: Câu điều kiện  (1/2)"));
@@ -324,6 +325,7 @@ private slots:
         QCOMPARE(locked.value("unlockLine").toString(), QStringLiteral("Mở khoá vào 1/1/1970"));
         QVERIFY(locked.value("lessons").toList().isEmpty());
         QCOMPARE(rowOf(rows, 6).value("unlockLine").toString(), QStringLiteral("Mở khoá vào "));
+        QCOMPARE(rowOf(rows, 7).value("unlockLine").toString(), QStringLiteral("Mở khoá vào "));
     }
 
     void fmtDate_data() {
@@ -406,6 +408,16 @@ private slots:
             << QByteArray(R"({"studentEmail":"a@b@c","issuedAt":0})") << "Cấp cho: a"
             << "Điểm tổng: null%"
             << "Ngày 1/1/1970 · Mã: null";
+        // A number no date stands for leaves the date out instead of casting it.
+        QTest::newRow("issued beyond any calendar")
+            << QByteArray(R"({"studentEmail":"a@b","issuedAt":1e300,"code":"Z"})") << "Cấp cho: a"
+            << "Điểm tổng: null%"
+            << "Ngày  · Mã: Z";
+        QTest::newRow("issued at the largest integer")
+            << QByteArray(R"({"studentEmail":"a@b","issuedAt":9223372036854775807,"code":"Z"})")
+            << "Cấp cho: a"
+            << "Điểm tổng: null%"
+            << "Ngày  · Mã: Z";
     }
     void certificateTexts() {
         QFETCH(QByteArray, certificate);
