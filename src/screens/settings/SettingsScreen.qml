@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvi.Ui
 import Orvi.Screens
+import Orvi.Platform
 
 // The settings tab: engine, own key, profile, desktop actions, the speaking board, sign-out.
 Rectangle {
@@ -339,6 +340,64 @@ Rectangle {
                     text: "Đóng cửa sổ (X) sẽ thu Orvi về khay hệ thống — bấm icon ở khay để mở lại."
                     font: Theme.type.bodySmall
                     color: Theme.colors.onSurfaceVariant
+                    wrapMode: Text.WordWrap
+                }
+                // Off unless the learner turns it on; then Orvi starts in the tray at login.
+                Autostart { id: autostart }
+                Switch {
+                    id: autostartSwitch
+                    objectName: "autostartSwitch"
+                    width: parent.width
+                    padding: 0
+                    topPadding: 6
+                    bottomPadding: 6
+                    text: "Khởi động cùng hệ thống"
+                    font: Theme.type.bodyMedium
+                    checked: autostart.enabled
+                    // A toggle sets checked by hand; bind it back so that a refused write shows
+                    // the entry's real state again.
+                    onToggled: {
+                        autostart.enabled = checked
+                        checked = Qt.binding(() => autostart.enabled)
+                    }
+                    Accessible.name: text
+                    indicator: Rectangle {
+                        implicitWidth: 44
+                        implicitHeight: 24
+                        x: autostartSwitch.width - width
+                        y: (autostartSwitch.height - height) / 2
+                        radius: height / 2
+                        color: autostartSwitch.checked ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
+                        border.width: autostartSwitch.checked ? 0 : 1
+                        border.color: autostartSwitch.visualFocus ? Theme.colors.primary : Theme.colors.outline
+                        Rectangle {
+                            width: 18
+                            height: 18
+                            radius: 9
+                            y: 3
+                            x: autostartSwitch.checked ? parent.width - width - 3 : 3
+                            color: autostartSwitch.checked ? Theme.colors.onPrimary : Theme.colors.outline
+                            Behavior on x { NumberAnimation { duration: Theme.reduced(Theme.fast); easing.type: Easing.OutCubic } }
+                        }
+                    }
+                    contentItem: Text {
+                        textFormat: Text.PlainText
+                        text: autostartSwitch.text
+                        font: autostartSwitch.font
+                        color: Theme.colors.onSurface
+                        verticalAlignment: Text.AlignVCenter
+                        rightPadding: autostartSwitch.indicator.width + 12
+                        wrapMode: Text.WordWrap
+                    }
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    objectName: "autostartError"
+                    width: parent.width
+                    visible: autostart.error !== ""
+                    text: autostart.error
+                    font: Theme.type.bodySmall
+                    color: Theme.colors.error
                     wrapMode: Text.WordWrap
                 }
             }

@@ -1,11 +1,16 @@
 // The settings view in a real window against a real HTTP server on loopback: the own-key field
-// that keeps no copy of the key, the sections as they fill, and the whole column in both themes.
+// that keeps no copy of the key, the sections as they fill, starting with the system, and the
+// whole column in both themes.
 #include "theme.h"
 #include "view_fixture.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvi;
@@ -75,6 +80,8 @@ private slots:
     void cleanup() { Theme::instance()->setDark(false, false); }
     void sectionsFill();
     void keyFieldKeepsNoCopy();
+    void autostartSwitch_data();
+    void autostartSwitch();
     void wholeColumnInBothThemes();
 };
 
@@ -138,6 +145,55 @@ void TestSettingsView::keyFieldKeepsNoCopy() {
         carried |= r.method == "PATCH" && r.body.contains("\"byoKey\":\"deepl-key-4243\"");
     QVERIFY(carried);
     QTRY_COMPARE(count(f.server, "GET", "/v1/settings"), 2);
+}
+
+void TestSettingsView::autostartSwitch_data() {
+    QTest::addColumn<bool>("entryBefore");
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::addColumn<bool>("checkedAfter");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("off, turned on") << false << false << true << QString();
+    QTest::newRow("on, turned off") << true << false << false << QString();
+    QTest::newRow("refused: stays off, says why")
+        << false << true << false << QStringLiteral("Không đổi được chế độ khởi động cùng hệ thống.");
+}
+
+void TestSettingsView::autostartSwitch() {
+    QFETCH(bool, entryBefore);
+    QFETCH(bool, folderBlocked);
+    QFETCH(bool, checkedAfter);
+    QFETCH(QString, error);
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", before); });
+    const QString entry = config.path() + QStringLiteral("/autostart/orvi.desktop");
+    if (entryBefore) {
+        QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/autostart")));
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (folderBlocked) {
+        // A file where the folder should be.
+        QFile blocker(config.path() + QStringLiteral("/autostart"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    View f;
+    QVERIFY(f.shown(900, 2000));
+    QQuickItem *toggle = f.find("autostartSwitch");
+    QQuickItem *message = f.find("autostartError");
+    QVERIFY(toggle && message);
+    QCOMPARE(toggle->property("checked").toBool(), entryBefore);
+    QCOMPARE(toggle->property("text").toString(), "Khởi động cùng hệ thống");
+    QVERIFY(!message->isVisible());
+
+    QTest::mouseClick(&f.window, Qt::LeftButton, {},
+                      toggle->mapToScene(QPointF(toggle->width() - 20, toggle->height() / 2)).toPoint());
+    QTRY_COMPARE(QFile::exists(entry), checkedAfter);
+    QTRY_COMPARE(toggle->property("checked").toBool(), checkedAfter);
+    QCOMPARE(message->isVisible(), !error.isEmpty());
+    QCOMPARE(message->property("text").toString(), error);
 }
 
 void TestSettingsView::wholeColumnInBothThemes() {
