@@ -63,6 +63,33 @@ std::optional<std::string> utf8Text(const QByteArray &body, Charset charset) {
     return std::nullopt;
 }
 
+// Records are a few levels deep; an answer nested past this is no answer of the service, and
+// readers that walk it (dumping an id, handing a record to a view) would run out of stack.
+constexpr int kMaxNesting = 100;
+
+// Whether the JSON text's arrays and objects stay within `limit` levels (brackets inside
+// strings do not count).
+bool nestingWithin(const std::string &text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 // Ends the session in the background; a failure to clear the stores is not the caller's concern.
 QCoro::Task<> logoutDetached(QPointer<Api> api) {
     try {
@@ -282,6 +309,7 @@ Json Api::decodeAnswer(const Answer &answer) {
     if (text->empty()) {
         result = Json::object();
     } else {
+        if (!nestingWithin(*text, kMaxNesting)) throw ApiException(status, QStringLiteral("bad_response"));
         result = Json::parse(*text, nullptr, false);
         if (result.is_discarded()) throw ApiException(status, QStringLiteral("bad_response"));
     }

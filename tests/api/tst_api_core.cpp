@@ -98,6 +98,12 @@ void TestApiCore::decodesAnswers_data() {
     QTest::newRow("ascii with high byte") << 200 << QByteArray("application/json; charset=us-ascii")
                                           << QByteArray("{\"t\":\"\xE9\"}") << "" << 200 << "bad_response";
     QTest::newRow("truncated json") << 200 << json << QByteArray(R"({"a":)") << "" << 200 << "bad_response";
+    // Deep enough to exhaust the stack of any reader that walks it.
+    QTest::newRow("nested 100000 deep")
+        << 200 << json << QByteArray(100000, '[') + QByteArray(100000, ']') << "" << 200 << "bad_response";
+    QTest::newRow("nested 100 deep, brackets in text")
+        << 200 << json << QByteArray(99, '[') + QByteArray(R"({"a":"[[{{"})") + QByteArray(99, ']')
+        << QString(99, u'[') + R"({"a":"[[{{"})" + QString(99, u']') << 0 << "";
 }
 
 void TestApiCore::decodesAnswers() {
