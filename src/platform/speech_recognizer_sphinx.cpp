@@ -214,6 +214,7 @@ struct Decoder {
     bool partials = false;
     QString lastPartial;
     QByteArray pending; // samples short of a chunk
+    SphinxSpeechRecognizer::AudioTap tap;
 
     ~Decoder() {
         if (ps) ps_free(ps);
@@ -312,6 +313,7 @@ struct Decoder {
         for (; pending.size() - at >= chunkBytes; at += chunkBytes) {
             const auto *samples = reinterpret_cast<const int16 *>(pending.constData() + at);
             ps_process_raw(ps, samples, kChunkSamples, FALSE, FALSE);
+            if (tap) tap(pending.mid(at, chunkBytes));
             if (ends->add(kChunkSamples, ps_get_in_speech(ps) != 0)) {
                 pending.clear();
                 return finish(s);
@@ -387,6 +389,11 @@ QCoro::Task<bool> SphinxSpeechRecognizer::initialize() {
     // No input device at all (no sound server, no microphone): nothing to listen with.
     m_available = m_prepared && !QMediaDevices::audioInputs().isEmpty();
     co_return m_available;
+}
+
+void SphinxSpeechRecognizer::setAudioTap(AudioTap tap) {
+    auto decoder = m_decoder;
+    QtConcurrent::run(&m_worker, [decoder, tap = std::move(tap)] { decoder->tap = tap; }).waitForFinished();
 }
 
 void SphinxSpeechRecognizer::failLater(Session session, const QString &code) {

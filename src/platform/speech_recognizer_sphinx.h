@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,6 +87,11 @@ public:
     void cancel() override;
     bool isListening() const override { return m_current != 0; }
     Session currentSession() const override { return m_current; }
+
+    // Sees every sample the decoder is given, in order, on the worker thread: what the engine
+    // actually heard, for finding where a recording lost its start or its end.
+    using AudioTap = std::function<void(const QByteArray &pcm)>;
+    void setAudioTap(AudioTap tap);
 
 private:
     void onAudio();

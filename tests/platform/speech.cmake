@@ -5,12 +5,13 @@ if(UNIX AND NOT APPLE)
   target_link_libraries(tst_speech_recognizer PRIVATE orvi_platform Qt6::Multimedia Qt6::Concurrent Qt6::Test)
   target_compile_definitions(tst_speech_recognizer PRIVATE ORVI_SPHINX_MODEL_DIR="${ORVI_SPHINX_MODEL_DIR}")
   add_test(NAME speech_recognizer COMMAND tst_speech_recognizer)
-  set_tests_properties(speech_recognizer PROPERTIES ENVIRONMENT "PULSE_SERVER=unix:/nonexistent")
-  # recognisesWhatWasSaid joins once the grammar tells "ship" from "sheep" and "think" from "sink"
-  # reliably (see the recogniser's notes); today it hears the neighbour in three of four cases.
+  set_tests_properties(speech_recognizer PROPERTIES ENVIRONMENT "PULSE_SERVER=unix:/nonexistent;QT_QPA_PLATFORM=offscreen")
+  # recognisesWhatWasSaid stays out: the PCM the decoder is given is the recording whole (the
+  # test below checks it), yet PocketSphinx's en-us model hears espeak-ng's minimal pairs wrong
+  # (ship as "schear", sheep as "cheap", think as "krinke", sink as "dink") with every frontend setting tried.
   add_test(NAME speech_recognizer_pulse
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/with_pulse_mic.sh $<TARGET_FILE:tst_speech_recognizer>
-      aNewListeningCancelsTheRunningOne)
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with_pulse_mic.sh $<TARGET_FILE:tst_speech_recognizer>
+      theDecoderHearsTheWholeRecording aNewListeningCancelsTheRunningOne)
   set_tests_properties(speech_recognizer_pulse PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
 

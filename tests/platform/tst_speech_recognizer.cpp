@@ -3,6 +3,7 @@
 #include "speech_recognizer_sphinx.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,15 +21,43 @@ namespace {
 const QString kModel = QStringLiteral(ORVI_SPHINX_MODEL_DIR);
 
 // espeak-ng saying the word, at 16 kHz mono, with silence after it (the recogniser's pause).
+// Without dither (-D), so the same word is the same samples on every run.
 QByteArray spoken(const QString &word, const QString &dir) {
     const QString wav = dir + QStringLiteral("/t.wav"), raw = dir + QStringLiteral("/t.raw");
     if (QProcess::execute(QStringLiteral("espeak-ng"), {"-v", "en-us", "-w", wav, word}) != 0) return {};
-    if (QProcess::execute(QStringLiteral("sox"), {wav, "-r", "16000", "-c", "1", "-b", "16", "-e",
+    if (QProcess::execute(QStringLiteral("sox"), {"-D", wav, "-r", "16000", "-c", "1", "-b", "16", "-e",
                                                   "signed-integer", "-t", "raw", raw, "pad", "0.5", "4"}) !=
         0)
         return {};
     QFile f(raw);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes the sound into the pipe source on a thread of its own (the fifo blocks until read).
+std::thread intoMicrophone(const QByteArray &fifo, const QByteArray &audio) {
+    return std::thread([fifo, audio] {
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        if (fd < 0) return;
+        for (qsizetype at = 0; at < audio.size();) {
+            const ssize_t n = ::write(fd, audio.constData() + at, size_t(audio.size() - at));
+            if (n <= 0) break;
+            at += n;
+        }
+        ::close(fd);
+    });
+}
+
+// The first and one past the last sample louder than the noise floor, in bytes.
+std::pair<qsizetype, qsizetype> soundBounds(const QByteArray &pcm) {
+    const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    qsizetype first = n, last = -1;
+    for (qsizetype i = 0; i < n; ++i)
+        if (std::abs(int(s[i])) > 100) {
+            first = std::min(first, i);
+            last = i;
+        }
+    return {first * 2, (last + 1) * 2};
 }
 
 } // namespace
@@ -180,16 +209,7 @@ private slots:
         QVERIFY(statuses.wait(3000));
         QCOMPARE(statuses[0][1].toString(), SpeechRecognizer::Listening);
         QTest::qWait(300); // the source is recording before the sound arrives
-        std::thread writer([&] {
-            const int fd = ::open(fifo.constData(), O_WRONLY);
-            if (fd < 0) return;
-            for (qsizetype at = 0; at < audio.size();) {
-                const ssize_t n = ::write(fd, audio.constData() + at, size_t(audio.size() - at));
-                if (n <= 0) break;
-                at += n;
-            }
-            ::close(fd);
-        });
+        std::thread writer = intoMicrophone(fifo, audio);
         const bool ended = QTest::qWaitFor([&] { return !r.isListening(); }, 15000);
         writer.join();
         QVERIFY(ended);
@@ -197,6 +217,49 @@ private slots:
         QCOMPARE(finals[0][0].value<SpeechRecognizer::Session>(), session);
         QCOMPARE(finals[0][1].toString(), said);
         QCOMPARE(statuses.last()[1].toString(), SpeechRecognizer::Done);
+    }
+
+    // What the decoder is given is the recording whole: its quiet start before the word, every
+    // sample of the word from its first consonant to its last, and the silence after it.
+    void theDecoderHearsTheWholeRecording() {
+        const QByteArray fifo = qgetenv("ORVI_MIC_FIFO");
+        if (fifo.isEmpty()) QSKIP("needs the PulseAudio pipe source (with_pulse_mic.sh)");
+        QTemporaryDir dir;
+        const QByteArray audio = spoken(QStringLiteral("sink"), dir.path());
+        const auto [start, end] = soundBounds(audio);
+        QVERIFY(start > 0 && end > start);
+
+        SphinxSpeechRecognizer r(kModel);
+        QByteArray heard;
+        QMutex lock;
+        r.setAudioTap([&](const QByteArray &pcm) {
+            QMutexLocker locked(&lock);
+            heard += pcm;
+        });
+        bool available = false, done = false;
+        [](SphinxSpeechRecognizer &r, bool &available, bool &done) -> QCoro::Task<> {
+            available = co_await r.initialize();
+            done = true;
+        }(r, available, done);
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(available);
+        ListenOptions o;
+        o.target = QStringLiteral("think");
+        QSignalSpy statuses(&r, &SpeechRecognizer::statusChanged);
+        r.listen(o);
+        QVERIFY(statuses.wait(3000));
+        QTest::qWait(300);
+        std::thread writer = intoMicrophone(fifo, audio);
+        const bool ended = QTest::qWaitFor([&] { return !r.isListening(); }, 15000);
+        writer.join();
+        QVERIFY(ended);
+        QMutexLocker locked(&lock);
+        const QByteArray word = audio.mid(start, end - start);
+        const qsizetype at = heard.indexOf(word);
+        QVERIFY2(at >= 0, "the word reached the decoder clipped or broken");
+        QVERIFY2(at >= start, "the quiet before the word is missing");
+        // The pause that ended the listening came after the word, not out of it.
+        QVERIFY(heard.size() - (at + word.size()) >= 2 * 16000 * 2);
     }
 
     // A new listening cancels the running one: its caller hears "notListening", and only once.
