@@ -21,12 +21,24 @@ Item {
     function focusedRow() {
         return list.activeFocus ? list.currentIndex : -1
     }
-    function focusRow(row) {
+    function focusRow(row, onButton) {
         if (row < 0 || row >= list.count) return
         list.currentIndex = row
         list.positionViewAtIndex(row, ListView.Contain)
         const item = list.itemAtIndex(row)
-        if (item) item.card.forceActiveFocus(Qt.TabFocusReason)
+        if (item) (onButton ? item.speakButton : item.card).forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Tab goes through the rows in the words' order. The list's own children are in no such
+    // order: rows are reused as it scrolls, and rows built ahead lie out of sight.
+    function tabFromRow(event, row, onButton) {
+        const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+        const item = list.itemAtIndex(row)
+        if (forward && !onButton) item.speakButton.forceActiveFocus(Qt.TabFocusReason)
+        else if (!forward && onButton) item.card.forceActiveFocus(Qt.BacktabFocusReason)
+        else if (forward && row + 1 < list.count) pane.focusRow(row + 1, false)
+        else if (!forward && row > 0) pane.focusRow(row - 1, true)
+        else if (forward) listEnd.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+        else search.forceActiveFocus(Qt.BacktabFocusReason)
     }
     function moveFocus(step) {
         const at = pane.focusedRow()
@@ -56,6 +68,10 @@ Item {
             label: "Tìm từ…"
             leadingIcon: "search"
             text: pane.wordbook.query
+            Keys.onTabPressed: event => {
+                if (list.count === 0 || (event.modifiers & Qt.ShiftModifier)) { event.accepted = false; return }
+                pane.focusRow(Math.max(0, Math.min(list.currentIndex, list.count - 1)), false)
+            }
             onTextEdited: {
                 pane.wordbook.query = text
                 // A new search starts at its first word; a reload keeps the place instead.
@@ -108,6 +124,7 @@ Item {
                         required property string headline
                         required property string meaning
                         readonly property alias card: card
+                        readonly property alias speakButton: speak
                         objectName: "row_" + wordId
                         width: list.width - list.leftMargin - list.rightMargin
                         Accessible.name: term
@@ -124,6 +141,8 @@ Item {
                             accessibleName: row.term
                             onTap: () => pane.wordbook.openAt(row.index)
                             onActiveFocusChanged: if (activeFocus) list.currentIndex = row.index
+                            Keys.onTabPressed: event => pane.tabFromRow(event, row.index, false)
+                            Keys.onBacktabPressed: event => pane.tabFromRow(event, row.index, false)
 
                             RowLayout {
                                 width: parent.width
@@ -153,11 +172,14 @@ Item {
                                     }
                                 }
                                 IconButton {
+                                    id: speak
                                     objectName: "speakButton"
                                     tonal: true
                                     iconName: "volume_up"
                                     tip: "Phát âm"
                                     onClicked: pane.wordbook.speak(row.term)
+                                    Keys.onTabPressed: event => pane.tabFromRow(event, row.index, true)
+                                    Keys.onBacktabPressed: event => pane.tabFromRow(event, row.index, true)
                                 }
                             }
                         }
@@ -165,5 +187,22 @@ Item {
                 }
             }
         }
+    }
+
+    // Where Tab leaves the list forward, and where Shift+Tab from the next control comes in: the
+    // last row's button. Moved on afterwards: the focus must not change again while it changes.
+    Control {
+        id: listEnd
+        focusPolicy: Qt.TabFocus
+        Accessible.ignored: true
+        function moveOn(backward) {
+            if (!activeFocus) return
+            if (backward && list.count > 0)
+                pane.focusRow(list.count - 1, true)
+            else
+                listEnd.nextItemInFocusChain(!backward).forceActiveFocus(backward ? Qt.BacktabFocusReason
+                                                                                  : Qt.TabFocusReason)
+        }
+        onActiveFocusChanged: if (activeFocus) Qt.callLater(moveOn, focusReason === Qt.BacktabFocusReason)
     }
 }

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 
 using namespace orvi;
 using namespace orvi::test;
@@ -268,6 +269,66 @@ private slots:
         f.key(Qt::Key_F5);
         QTRY_COMPARE(f.requests("GET", "/v1/vocab"), 2);
         QTRY_VERIFY(!f.state()->refreshing());
+    }
+
+    // Tab follows the words' order through each card and its speak button, both ways, however the
+    // list has reused its rows while scrolling; after the last word it leaves the list (for the
+    // detail beside it on wide windows), and Shift+Tab comes back in at the last word.
+    void tabWalksTheRowsInOrder_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("afterList");
+        QTest::newRow("narrow") << 600 << "searchField";
+        QTest::newRow("wide, detail beside") << 1000 << "detailSpeak";
+    }
+    void tabWalksTheRowsInOrder() {
+        QFETCH(int, width);
+        QFETCH(QString, afterList);
+        Wordbook f;
+        Json items = Json::array();
+        for (int i = 1; i <= 12; ++i)
+            items.push_back(
+                Json{{"id", std::to_string(i)}, {"term", "word" + std::to_string(i)}, {"meaningVi", "từ"}});
+        f.server.onJson("GET", "/vocab", 200, QByteArray::fromStdString(Json{{"items", items}}.dump()));
+        QVERIFY(f.show(kScreen, width, 500));
+        QTRY_VERIFY(f.state() && f.state()->itemCount() == 12 && f.find("card_1"));
+        QTRY_VERIFY(f.window.isActive());
+        if (width >= 840) QTRY_VERIFY(f.find("detailSpeak"));
+        // Where the focus is: "card 3", "speak 3", or the focused item's objectName outside the rows.
+        auto at = [&] {
+            QQuickItem *item = f.window.activeFocusItem();
+            const QString name = item ? item->objectName() : QStringLiteral("<none>");
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (up->objectName().startsWith(QLatin1String("row_")))
+                    return (name == QLatin1String("speakButton") ? QStringLiteral("speak ")
+                                                                 : QStringLiteral("card ")) +
+                           up->objectName().mid(4);
+            return name;
+        };
+        QStringList expected;
+        for (int i = 1; i <= 12; ++i)
+            expected << QStringLiteral("card %1").arg(i) << QStringLiteral("speak %1").arg(i);
+
+        QQuickItem *list = f.find("wordList");
+        f.find("searchField")->forceActiveFocus();
+        QStringList forward;
+        for (int i = 0; i < 25; ++i) {
+            f.key(Qt::Key_Tab);
+            forward << at();
+            // The focused row is scrolled into sight.
+            QQuickItem *item = f.window.activeFocusItem();
+            const qreal y = item->mapToItem(list, QPointF(0, 0)).y();
+            if (i < 24) QVERIFY2(y >= 0 && y + item->height() <= list->height(), qPrintable(forward.last()));
+        }
+        QCOMPARE(forward.mid(0, 24), expected);
+        QCOMPARE(forward.last(), afterList);
+        QStringList backward;
+        for (int i = 0; i < 25; ++i) {
+            f.key(Qt::Key_Backtab, Qt::ShiftModifier);
+            backward << at();
+        }
+        std::reverse(expected.begin(), expected.end());
+        QCOMPARE(backward.mid(0, 24), expected);
+        QCOMPARE(backward.last(), QStringLiteral("searchField"));
     }
 
     void keysRestWhileHidden() {
