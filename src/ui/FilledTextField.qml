@@ -12,7 +12,10 @@ TextField {
     color: Theme.colors.onSurface
     selectionColor: Qt.alpha(Theme.colors.primary, 0.35)
     selectedTextColor: Theme.colors.onSurface
-    placeholderText: ""
+    // Qt gives a password field no accessible name, and makes the placeholder its description,
+    // which screen readers read instead: there the label goes, drawn by the label below only.
+    placeholderText: echoMode === TextInput.Normal ? "" : label
+    placeholderTextColor: "transparent"
     leftPadding: leadingIcon ? 16 + 24 + 12 : 16
     rightPadding: 16
     topPadding: 26
@@ -25,6 +28,7 @@ TextField {
 
     Text {
         text: field.label
+        textFormat: Text.PlainText
         x: field.leftPadding
         y: field.floating ? 9 : (field.height - height) / 2
         font: field.floating ? Theme.type.labelSmall : Theme.type.bodyLarge
