@@ -74,29 +74,39 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: detail.title
 
+        // A line that may be absent sits in an item sized by its data: a Text whose own height
+        // is bound to its implicit height loops as the list lays out a long page.
         model: ObjectModel {
-            Text {
-                objectName: "subtitle"
+            Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: detail.subtitle.length > 0
-                height: visible ? implicitHeight : 0
-                text: detail.subtitle
-                textFormat: Text.PlainText
-                font: Theme.type.titleMedium
-                color: Theme.colors.onSurface
-                wrapMode: Text.WordWrap
+                height: detail.subtitle.length > 0 ? subtitleText.implicitHeight : 0
+                Text {
+                    id: subtitleText
+                    objectName: "subtitle"
+                    width: parent.width
+                    text: detail.subtitle
+                    textFormat: Text.PlainText
+                    font: Theme.type.titleMedium
+                    color: Theme.colors.onSurface
+                    wrapMode: Text.WordWrap
+                }
             }
-            Text {
-                objectName: "ratingLine"
+            Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: detail.ratingLine.length > 0
-                height: visible ? implicitHeight : 0
-                text: detail.ratingLine
-                textFormat: Text.PlainText
-                font: Theme.type.bodyMedium
-                color: Theme.colors.onSurfaceVariant
+                height: detail.ratingLine.length > 0 ? ratingLineText.implicitHeight : 0
+                Text {
+                    id: ratingLineText
+                    objectName: "ratingLine"
+                    width: parent.width
+                    text: detail.ratingLine
+                    textFormat: Text.PlainText
+                    font: Theme.type.bodyMedium
+                    color: Theme.colors.onSurfaceVariant
+                }
             }
             LinearProgress {
                 objectName: "progressBar"
@@ -118,7 +128,7 @@ Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: detail.certificateLabel.length > 0
-                height: visible ? certificateButton.implicitHeight : 0
+                height: (detail.certificateLabel.length > 0) ? certificateButton.implicitHeight : 0
                 FilledButton {
                     id: certificateButton
                     objectName: "certificateButton"
@@ -132,7 +142,7 @@ Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: detail.outcomes.length > 0
-                height: visible ? implicitHeight : 0
+                height: (detail.outcomes.length > 0) ? implicitHeight : 0
                 spacing: 4
                 topPadding: 6
                 Text {
@@ -161,7 +171,7 @@ Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: detail.description.length > 0
-                height: visible ? implicitHeight : 0
+                height: (detail.description.length > 0) ? implicitHeight : 0
                 spacing: 4
                 topPadding: 6
                 Text {

@@ -230,6 +230,45 @@ private slots:
         f.shoot("course_lesson_locked");
     }
 
+    // Records far larger than any course: the page lays them out and scrolls through them without
+    // a warning (a line's height once fed back through the list's own hiding of rows).
+    void outsizedDetailScrolls_data() {
+        QTest::addColumn<QByteArray>("body");
+        std::string longText;
+        while (longText.size() < 100'000)
+            longText += "Listen to the conversation between two colleagues. ";
+        Json modules = Json::array();
+        for (int i = 0; i < 2000; ++i)
+            modules.push_back({{"title", "Chương"}, {"items", Json::array()}});
+        QTest::newRow("long subtitle") << bytes({{"course", {{"title", "Giao tiếp"}, {"subtitle", longText}}},
+                                                 {"rating", {{"avg", 4.5}, {"count", 3}}}});
+        QTest::newRow("long title, subtitle and description")
+            << bytes({{"course", {{"title", longText}, {"subtitle", longText}, {"description", longText}}}});
+        QTest::newRow("many chapters")
+            << bytes({{"course", {{"title", "T"}, {"subtitle", "S"}}}, {"modules", modules}});
+    }
+    void outsizedDetailScrolls() {
+        QFETCH(QByteArray, body);
+        ViewFixture f;
+        f.server.onJson("GET", "/v1/course/c1", 200, body);
+        QQmlComponent component(&f.engine, QUrl(kCourse + "CourseDetailPage.qml"));
+        QObject *object = component.createWithInitialProperties({{"courseId", "c1"}}, f.engine.rootContext());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        f.root.reset(qobject_cast<QQuickItem *>(object));
+        f.root->setParentItem(f.window.contentItem());
+        f.resize(800, 600);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto *list = f.find("detailList");
+        QTRY_VERIFY(list->isVisible());
+        for (const double at : {0.5, 1.0, 0.0}) {
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            list->setProperty("contentY", std::max(0.0, end * at));
+            QTest::qWait(50);
+        }
+        QVERIFY(ViewFixture::findIn<QQuickItem>(list, "subtitle")->isVisible());
+    }
+
     void certificatePanel() {
         ViewFixture f;
         QQmlComponent component(&f.engine, QUrl(kCourse + "CertificatePage.qml"));
