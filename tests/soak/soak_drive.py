@@ -323,10 +323,32 @@ class Driver:
         if back is not None:
             self.click(back)
 
+    TABS = ["Ôn tập", "Sổ từ", "Luyện nói", "Gia sư", "Viết", "Bài tập", "Thi thử", "Lớp học", "Cài đặt"]
+
+    # What each tab shows whatever its state, where there is such a thing.
+    MARKS = {1: (pyatspi.ROLE_HEADING, "^Ôn tập$"), 2: (pyatspi.ROLE_HEADING, "^Sổ từ$"),
+             3: (pyatspi.ROLE_HEADING, "^Luyện nói$"), 4: (pyatspi.ROLE_CHECK_BOX, "^Chế độ Voice"),
+             5: (pyatspi.ROLE_TEXT, "^Bài viết$"), 8: (pyatspi.ROLE_PUSH_BUTTON, "^Lớp quản lý$"),
+             9: (pyatspi.ROLE_HEADING, "^Cài đặt$")}
+
+    def on_tab(self, n):
+        if n not in self.MARKS:
+            return None
+        role, mark = self.MARKS[n]
+        return self.wait_for(lambda: self.screen.find(role, match=mark), 3.0) is not None
+
     def tab(self, n):
         self.back_to_tabs()
         self.key("ctrl+%d" % n)
-        time.sleep(1.0)
+        time.sleep(0.5)
+        if self.on_tab(n) is False:
+            # The shortcut did not reach the window (focus elsewhere): the rail's button does it.
+            self.trace("ctrl+%d missed" % n)
+            self.focus_window()
+            button = self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name=self.TABS[n - 1])
+            if button is not None:
+                self.click(button)
+                time.sleep(1.0)
 
     def content_buttons(self):
         fx, fy, fw, fh = frame_box(self.screen)
@@ -661,6 +683,8 @@ class Driver:
                 self.steps += 1
                 if os.environ.get("ORVI_SOAK_TRACE"):
                     print("soak: step %s done at %.1f s" % (step.__name__, now() - self.started), flush=True)
+                    subprocess.run(["import", "-window", "root", os.path.join(os.path.dirname(self.args.report),
+                                                                             "step%d_%s.png" % (self.steps, step.__name__))])
             if not self.alive():
                 self.fault("the application is gone")
                 break
