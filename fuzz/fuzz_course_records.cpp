@@ -1,5 +1,5 @@
 // The course pages' readers of catalogue, comment and certificate records. Input: one JSON value,
-// read as a course, a list of courses and a list of comments.
+// read as a course, a certificate, a list of courses and a list of comments.
 #include "fuzz_support.h"
 
 #include "class_json.h"
@@ -16,9 +16,10 @@ void readCourse(const Json &course) {
     kindIcon(classes::textAt(course, "type"));
     isTrue(course, "enrolled");
     isTrue(course, "locked");
-    holderOf(classes::textAt(course, "email"));
-    const Json issued = classes::valueAt(course, "issuedAt");
-    if (issued.is_number_integer()) fmtDate(issued.get<qint64>());
+    holderOf(classes::textAt(course, "studentEmail"));
+    // A certificate's issue date and a chapter's opening date.
+    dateAt(classes::valueAt(course, "issuedAt"));
+    dateAt(classes::valueAt(course, "unlockAt"));
 }
 
 } // namespace
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto value = fuzz::parseJson(data, size);
     if (!value) return 0;
     readCourse(*value);
-    for (const Json &course : classes::listAt(*value, "courses"))
-        readCourse(course);
+    for (const char *list : {"courses", "modules"})
+        for (const Json &course : classes::listAt(*value, list))
+            readCourse(course);
     for (const Json &comment : classes::listAt(*value, "comments")) {
         commentTime(classes::valueAt(comment, "createdAt"));
         classes::textAt(comment, "body");
