@@ -2,6 +2,7 @@
 
 #include "speech_win.h"
 
+#include <QAudioDevice>
 #include <QCoroFuture>
 #include <QMediaDevices>
 #include <QPointer>

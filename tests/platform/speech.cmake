@@ -21,3 +21,12 @@ if(NOT WIN32)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/win/test-speech-win ${CMAKE_CURRENT_BINARY_DIR}/win)
   set_tests_properties(speech_win PROPERTIES TIMEOUT 300)
 endif()
+
+# The Windows adapter compiled (never linked or run) against this machine's Qt, so its Qt side
+# cannot rot where no Windows Qt is at hand; its SAPI side is built by mingw-w64 above.
+if(NOT WIN32)
+  add_library(speech_recognizer_win_compiles OBJECT ${PROJECT_SOURCE_DIR}/src/platform/speech_recognizer_win.cpp
+    ${PROJECT_SOURCE_DIR}/src/platform/speech_recognizer_win.h)
+  target_include_directories(speech_recognizer_win_compiles PRIVATE ${PROJECT_SOURCE_DIR}/src/platform)
+  target_link_libraries(speech_recognizer_win_compiles PRIVATE Qt6::Multimedia Qt6::Concurrent QCoro6::Core)
+endif()
