@@ -25,7 +25,7 @@ Rectangle {
                 list.scrollPending = false
                 return
             }
-            list.positionViewAtEnd()
+            list.toEnd()
             list.scrollTries += 1
             list.scrollPending = !list.atYEnd && list.scrollTries < 5
             if (!list.scrollPending)
@@ -93,6 +93,12 @@ Rectangle {
                     objectName: "messageList"
                     property bool scrollPending: false
                     property int scrollTries: 0
+                    // positionViewAtEnd() stops short of the bottom margin, so atYEnd would never
+                    // hold and the newest bubble would sit against the input row.
+                    function toEnd() {
+                        positionViewAtEnd()
+                        contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                    }
                     model: tutor.messages
                     clip: true
                     spacing: 10

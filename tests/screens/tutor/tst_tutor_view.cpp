@@ -108,8 +108,8 @@ private slots:
         v.shoot(QStringLiteral("tutor_chat"));
 
         // A long message wraps within 78 % of the window; after many turns the newest is in view.
-        v.answer({{"reply", std::string(300, 'a') + " ok"}});
         for (int i = 0; i < 6; ++i) {
+            v.answer({{"reply", std::string(300, 'a') + " ok " + std::to_string(i)}});
             v.state->setInput(
                 QStringLiteral("Message number %1 is a rather long one, so that it needs more than "
                                "one line in its bubble at this width of the window.")
@@ -120,6 +120,15 @@ private slots:
         QTest::qWait(300);
         for (QQuickItem *b : v.all("bubble"))
             QVERIFY(b->width() <= 0.78 * 1000 + 0.5);
+        // The list settles at its end with the whole of the newest reply in view.
+        const auto newestInView = [&] {
+            const auto texts = v.all("bubbleText");
+            if (texts.isEmpty() || !texts.last()->property("text").toString().endsWith(" ok 5")) return false;
+            const QRectF shown = v.box(v.list()), last = v.box(texts.last());
+            return v.list()->property("atYEnd").toBool() && last.bottom() <= shown.bottom() + 1 &&
+                   last.top() >= shown.top() - 1;
+        };
+        QTRY_VERIFY(newestInView());
         v.shoot(QStringLiteral("tutor_long"));
     }
 
