@@ -21,6 +21,24 @@ Rectangle {
         onSignedOut: screen.signedOut()
     }
 
+    // The control the keyboard reached comes into view: the column is taller than most windows.
+    function reveal(item) {
+        for (let up = item; up !== column; up = up.parent)
+            if (!up) return
+        const top = item.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + item.height
+        if (top < scroller.contentY + 12)
+            scroller.contentY = Math.max(0, top - 12)
+        else if (bottom > scroller.contentY + scroller.height - 12)
+            scroller.contentY = Math.min(scroller.contentHeight - scroller.height, bottom - scroller.height + 12)
+    }
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            if (screen.visible && screen.Window.activeFocusItem) screen.reveal(screen.Window.activeFocusItem)
+        }
+    }
+
     Loader {
         objectName: "errorSlot"
         anchors.fill: parent

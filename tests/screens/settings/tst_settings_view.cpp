@@ -80,6 +80,7 @@ private slots:
     void cleanup() { Theme::instance()->setDark(false, false); }
     void sectionsFill();
     void keyFieldKeepsNoCopy();
+    void keyboardFocusScrollsIntoView();
     void autostartSwitch_data();
     void autostartSwitch();
     void wholeColumnInBothThemes();
@@ -145,6 +146,33 @@ void TestSettingsView::keyFieldKeepsNoCopy() {
         carried |= r.method == "PATCH" && r.body.contains("\"byoKey\":\"deepl-key-4243\"");
     QVERIFY(carried);
     QTRY_COMPARE(count(f.server, "GET", "/v1/settings"), 2);
+}
+
+// Tab past the bottom of the window scrolls the control it reached into view, and back up again.
+void TestSettingsView::keyboardFocusScrollsIntoView() {
+    View f;
+    QVERIFY(f.shown(900, 500));
+    QTRY_VERIFY(f.window.isActive());
+    QQuickItem *scroller = f.find("scroller");
+    auto inView = [&](QQuickItem *item) {
+        const qreal y = item->mapToItem(scroller, QPointF(0, 0)).y();
+        return y >= 0 && y + item->height() <= scroller->height();
+    };
+    QVERIFY(!inView(f.find("signOutButton")) && !inView(f.find("bindButton")));
+    // The devices' rows laid out below the pairing button, as a learner first sees them.
+    auto y = [&](QQuickItem *item) { return item->mapToItem(scroller, QPointF(0, 0)).y(); };
+    QTRY_VERIFY(y(f.find("device_0")) > y(f.find("bindButton")));
+    // From the pairing button past the devices' buttons to the column's last control.
+    f.find("bindButton")->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5 && !f.find("signOutButton")->hasActiveFocus(); ++i) {
+        QTest::keyClick(&f.window, Qt::Key_Tab);
+        QTRY_VERIFY2(inView(f.window.activeFocusItem()),
+                     qPrintable(f.window.activeFocusItem()->objectName()));
+    }
+    QVERIFY(f.find("signOutButton")->hasActiveFocus());
+    QVERIFY(scroller->property("contentY").toReal() > 0);
+    f.find("keyField")->forceActiveFocus(Qt::BacktabFocusReason);
+    QTRY_VERIFY(inView(f.find("keyField")));
 }
 
 void TestSettingsView::autostartSwitch_data() {
