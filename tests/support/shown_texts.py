@@ -5,7 +5,9 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1).
   shown_texts.py             prints the name (a label's text) of every shown object, one a line
   shown_texts.py press NAME  does the first action of the shown object called NAME (a click)
   shown_texts.py focus NAME  gives the keyboard focus to the shown object called NAME
+  shown_texts.py click NAME  clicks the middle of the shown object called NAME (xdotool)
 """
+import subprocess
 import sys
 
 import pyatspi
@@ -50,5 +52,9 @@ elif len(sys.argv) == 3 and sys.argv[1] == "press":
     named(sys.argv[2]).queryAction().doAction(0)
 elif len(sys.argv) == 3 and sys.argv[1] == "focus":
     named(sys.argv[2]).queryComponent().grabFocus()
+elif len(sys.argv) == 3 and sys.argv[1] == "click":
+    box = named(sys.argv[2]).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                    "click", "1"], check=True)
 else:
     sys.exit(__doc__)
