@@ -349,6 +349,13 @@ class Driver:
             if button is not None:
                 self.click(button)
                 time.sleep(1.0)
+        # A screen that failed to load offers to try again: take it, so the run reaches its forms.
+        for _ in range(2):
+            retry = self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name="Thử lại")
+            if retry is None:
+                break
+            self.click(retry)
+            time.sleep(1.5)
 
     def content_buttons(self):
         fx, fy, fw, fh = frame_box(self.screen)
