@@ -35,6 +35,8 @@ private slots:
     void glossaryFileIsWellFormed();
     void termKeysFoldUnicodeCase_data();
     void termKeysFoldUnicodeCase();
+    void utf8CheckAgreesWithTheJsonWriter_data();
+    void utf8CheckAgreesWithTheJsonWriter();
     void migrationRekeysWordsAndKeepsThemAll();
     void speechChildGetsNoDescriptors();
     void speechChildHasADeadline();
@@ -197,6 +199,41 @@ void TestDevserverUnits::termKeysFoldUnicodeCase() {
     QFETCH(QString, term);
     QFETCH(QString, key);
     QCOMPARE(QString::fromStdString(termKey(term.toStdString())), key);
+}
+
+void TestDevserverUnits::utf8CheckAgreesWithTheJsonWriter_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("ASCII") << QByteArray("word") << true;
+    QTest::newRow("Vietnamese") << QByteArray("Ti\xE1\xBA\xBFng") << true;
+    QTest::newRow("U+0800, the first of three bytes") << QByteArray("\xE0\xA0\x80") << true;
+    QTest::newRow("U+10FFFF, the last") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80") << true;
+    // Found by the writing checker's fuzzer: U+0650 written in three bytes.
+    QTest::newRow("overlong, three bytes") << QByteArray("Ca\xE0\x99\x90"
+                                                         "A")
+                                           << false;
+    QTest::newRow("overlong, two bytes") << QByteArray("\xC0\xAE") << false;
+    QTest::newRow("overlong, four bytes") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("cut short") << QByteArray("\xE2\x82") << false;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+}
+
+void TestDevserverUnits::utf8CheckAgreesWithTheJsonWriter() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    const std::string text = bytes.toStdString();
+    QCOMPARE(isValidUtf8(text), valid);
+    // What the check lets through must be writable into an answer, and the reverse.
+    bool writable = true;
+    try {
+        Json(text).dump();
+    } catch (const nlohmann::json::exception &) {
+        writable = false;
+    }
+    QCOMPARE(writable, valid);
 }
 
 void TestDevserverUnits::migrationRekeysWordsAndKeepsThemAll() {
