@@ -62,8 +62,7 @@ xdotool key ctrl+3
 # The score is drawn in one of the three score colours of the light theme; the accessibility tree
 # does not carry it, so its pixels are counted on the screen against the count before.
 score_pixels() {
-  import -window root "$HOME/now.png"
-  convert "$HOME/now.png" -depth 8 txt:- | grep -ciE '#(047857|B45309|DC2626)' || true
+  import -window root -depth 8 txt:- | grep -ciE '#(047857|B45309|DC2626)' || true
 }
 shows_word() { texts | grep -qx "$word"; }
 within 20 shows_word || fail "the speaking tab does not show \"$word\""
