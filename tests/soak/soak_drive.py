@@ -31,7 +31,7 @@ SUCCESS = [
 # Buttons the monkey leaves alone: they leave the run (sign-out, a browser, a file dialog, the
 # microphone), wait for a key press, or destroy the demo data the next rounds need.
 AVOID = re.compile(r"Đăng xuất|^Gỡ|^Đổi|Xóa|Xoá|OCR|Aptis|Khởi động|Mở |trình duyệt|^Nói$|Chạm để|"
-                   r"Đăng nhập bằng Google|Google|Tạo tài khoản|Quên")
+                   r"Đăng nhập bằng Google|Google|Tạo tài khoản|^Đăng ký$|Quên")
 # The client gives up on a request after this long; a request not answered by then has failed.
 CLIENT_LIMIT = 20.0
 
@@ -301,6 +301,14 @@ class Driver:
             email = self.screen.find(pyatspi.ROLE_TEXT)
             if password is not None and email is not None:
                 self.focus_window()
+                # The form may have been left on registering: the first "Đăng nhập" is its segment.
+                mode = self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name="Đăng nhập")
+                if mode is not None and self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name="Tạo tài khoản") is not None:
+                    self.click(mode)
+                    password = self.screen.find(pyatspi.ROLE_PASSWORD_TEXT)
+                    email = self.screen.find(pyatspi.ROLE_TEXT)
+                    if password is None or email is None:
+                        continue
                 self.type_into(email, "demo@orvi.test")
                 self.type_into(password, "orvi-demo")
                 self.key("Return")
@@ -585,10 +593,13 @@ class Driver:
     def settings(self):
         self.tab(9)
         since = now()
-        engine = self.screen.find(pyatspi.ROLE_COMBO_BOX, name="Engine")
+        engine = self.wait_for(lambda: self.screen.find(pyatspi.ROLE_COMBO_BOX, name="Engine"))
         if engine is not None and self.click(engine):
             self.key("Down")
             self.key("Return")
+            time.sleep(0.3)
+            if self.screen.find(pyatspi.ROLE_LIST) is not None or self.screen.find(pyatspi.ROLE_MENU) is not None:
+                self.key("Escape")  # a popup still open would take the next clicks
         save = self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name="Lưu cài đặt")
         if save is not None:
             self.click(save)
