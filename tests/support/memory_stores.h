@@ -3,10 +3,12 @@
 #include "api_exception.h"
 #include "stores.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QHash>
 #include <QTimer>
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 namespace orvi::test {
 
@@ -30,27 +32,39 @@ public:
             asked == values.cend() ? std::nullopt : std::optional<QString>(*asked);
         if (holdReads) {
             // Never resumed if the store goes first.
-            co_await qCoro(&m_gate, &QObject::objectNameChanged);
+            co_await HeldRead{this};
         } else if (readDelayMs > 0) {
-            co_await qCoro(later(readDelayMs), &QTimer::timeout);
+            co_await later(readDelayMs);
         }
         if (failReads) throw SecureStoreError("store locked");
         co_return value;
     }
-    // Answers every held read.
-    void releaseReads() { m_gate.setObjectName(m_gate.objectName() + "x"); }
+    // Answers every held read, from the event loop as a store's answer comes.
+    void releaseReads() {
+        for (const auto handle : std::exchange(m_held, {}))
+            QMetaObject::invokeMethod(
+                &m_gate, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
     QCoro::Task<> write(QString key, QString value) override {
         if (failWrites) throw SecureStoreError("store locked");
         values.insert(key, value);
         co_return;
     }
     QCoro::Task<> remove(QString key) override {
-        if (removeDelayMs > 0) co_await qCoro(later(removeDelayMs), &QTimer::timeout);
+        if (removeDelayMs > 0) co_await later(removeDelayMs);
         if (failWrites) throw SecureStoreError("store locked");
         values.remove(key);
     }
 
 private:
+    // Our own awaiters, not QCoro's signal ones: those pass a signal's private tag on through a
+    // null reference, which UBSan rightly stops on.
+    struct HeldRead {
+        MemorySecureStore *store;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) { store->m_held.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
     // A wait that is never resumed if the store goes first (its timers go with it).
     QTimer *later(int ms) {
         auto *timer = new QTimer(&m_gate);
@@ -59,6 +73,7 @@ private:
         return timer;
     }
     QObject m_gate;
+    std::vector<std::coroutine_handle<>> m_held;
 };
 
 class MemoryPreferences : public PreferencesStore {
