@@ -6,22 +6,38 @@
 #include "tray_service.h"
 #include "window_manager.h"
 
-#include <QCoroTimer>
+#include <QCoroTask>
 #include <QFile>
 #include <QHash>
 #include <QStringList>
-#include <QTimer>
-#include <chrono>
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 namespace orvi::test {
 
-// A call that never answers, as a hung window manager or X server would.
-inline QCoro::Task<> hang() {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(std::chrono::hours(1));
-    co_await timer;
-}
+// Calls that never answer, as a hung window manager or X server would, until their fake goes
+// away: its destructor ends them while it is still whole, so no test leaves a coroutine suspended
+// (and its frame leaked) behind it. They resume at once, not through a queued signal.
+class HungCalls {
+public:
+    auto hang() {
+        struct Wait {
+            HungCalls *calls;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle) { calls->m_waiting.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        return Wait{this};
+    }
+    void release() {
+        for (const auto handle : std::exchange(m_waiting, {}))
+            handle.resume();
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> m_waiting;
+};
 
 // Records what was asked of the window, in order.
 class FakeWindowManager : public WindowManager {
@@ -34,10 +50,11 @@ public:
     bool destroyed = false;
     QStringList calls;
 
+    ~FakeWindowManager() override { m_hung.release(); }
     QCoro::Task<> waitUntilReady() override {
         calls << QStringLiteral("ready");
         if (ready == Ready::Fails) throw std::runtime_error("no window manager is running");
-        if (ready == Ready::Hangs) co_await hang();
+        if (ready == Ready::Hangs) co_await m_hung.hang();
     }
     QCoro::Task<> show() override {
         calls << QStringLiteral("show");
@@ -69,6 +86,9 @@ public:
         destroyed = true;
     }
     void requestClose() { emit closeRequested(); }
+
+private:
+    HungCalls m_hung;
 };
 
 // Hot keys that a test presses itself; a combination can be taken by "another program".
@@ -81,6 +101,7 @@ public:
     QHash<Qt::Key, std::function<void()>> handlers;
     int unregisterCalls = 0;
 
+    ~FakeHotKeys() override { m_hung.release(); }
     QCoro::Task<> registerKey(HotKey key, std::function<void()> onKeyDown) override {
         attempts << key;
         switch (outcomes.value(key.key, Outcome::Registers)) {
@@ -88,7 +109,7 @@ public:
             throw HotKeyError("Ctrl+Shift+" + std::string(1, char(key.key)) +
                               " is already taken by another program");
         case Outcome::Hangs:
-            co_await hang();
+            co_await m_hung.hang();
             break;
         case Outcome::Registers:
             break;
@@ -97,7 +118,7 @@ public:
     }
     QCoro::Task<> unregisterAll() override {
         ++unregisterCalls;
-        if (unregisterHangs) co_await hang();
+        if (unregisterHangs) co_await m_hung.hang();
         handlers.clear();
     }
     bool press(Qt::Key key) {
@@ -106,6 +127,9 @@ public:
         handler();
         return true;
     }
+
+private:
+    HungCalls m_hung;
 };
 
 class FakeClipboard : public ClipboardReader {
