@@ -560,6 +560,12 @@ void TestApiCore::requestLimitCoversTheTokenWait() {
     QCOMPARE(apiError(*out), std::optional(std::pair(0, QStringLiteral("timeout"))));
     QVERIFY(f.server.requests().isEmpty());
     QCOMPARE(Api::kStoreReadLimit, 10000ms);
+
+    // The store's late answer does not send the request that already timed out (and the read
+    // ends here instead of staying suspended past the test).
+    f.secure.releaseReads();
+    QTest::qWait(50);
+    QVERIFY(f.server.requests().isEmpty());
 }
 
 void TestApiCore::apiMsgTable_data() {
