@@ -719,6 +719,9 @@ class Driver:
         grew = (rss_last - rss_first) if rss_first is not None and rss_last is not None else None
         if grew is not None and grew >= 50:
             self.fault("memory grew %d MB after every tab was visited (%d → %d MB)" % (grew, rss_first, rss_last))
+        if rounds < 2:
+            # Growth is measured from the end of the first round; a one-round run has nothing after it.
+            print("soak: memory growth not measured: one round only", flush=True)
         report = {"seconds": round(now() - self.started), "rounds": rounds, "steps": self.steps,
                   "signIns": self.sign_ins, "requests": len(self.answers), "kinds": kinds,
                   "rssAfterFirstRoundMb": rss_first, "rssAtEndMb": rss_last, "faults": self.faults}
