@@ -63,13 +63,22 @@ std::optional<std::string> utf8Text(const QByteArray &body, Charset charset) {
     return std::nullopt;
 }
 
-// Records are a few levels deep; an answer nested past this is no answer of the service, and
-// readers that walk it (dumping an id, handing a record to a view) would run out of stack.
-constexpr int kMaxNesting = 100;
+// Ends the session in the background; a failure to clear the stores is not the caller's concern.
+QCoro::Task<> logoutDetached(QPointer<Api> api) {
+    try {
+        if (api) co_await api->logout();
+    } catch (...) {
+    }
+}
 
-// Whether the JSON text's arrays and objects stay within `limit` levels (brackets inside
-// strings do not count).
-bool nestingWithin(const std::string &text, int limit) {
+std::chrono::milliseconds remaining(const QDeadlineTimer &deadline) {
+    if (deadline.isForever()) return std::chrono::milliseconds::max();
+    return std::chrono::milliseconds(deadline.remainingTime());
+}
+
+} // namespace
+
+bool nestingWithin(std::string_view text, int limit) {
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -89,21 +98,6 @@ bool nestingWithin(const std::string &text, int limit) {
     }
     return true;
 }
-
-// Ends the session in the background; a failure to clear the stores is not the caller's concern.
-QCoro::Task<> logoutDetached(QPointer<Api> api) {
-    try {
-        if (api) co_await api->logout();
-    } catch (...) {
-    }
-}
-
-std::chrono::milliseconds remaining(const QDeadlineTimer &deadline) {
-    if (deadline.isForever()) return std::chrono::milliseconds::max();
-    return std::chrono::milliseconds(deadline.remainingTime());
-}
-
-} // namespace
 
 Api::Api(QString baseUrl, SecureStore *secureStore, PreferencesStore *preferences, QObject *parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)), m_secureStore(secureStore), m_preferences(preferences),
@@ -309,7 +303,8 @@ Json Api::decodeAnswer(const Answer &answer) {
     if (text->empty()) {
         result = Json::object();
     } else {
-        if (!nestingWithin(*text, kMaxNesting)) throw ApiException(status, QStringLiteral("bad_response"));
+        if (!nestingWithin(*text, kMaxJsonNesting))
+            throw ApiException(status, QStringLiteral("bad_response"));
         result = Json::parse(*text, nullptr, false);
         if (result.is_discarded()) throw ApiException(status, QStringLiteral("bad_response"));
     }
