@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include "answer_bounds.h"
 #include "api_exception.h"
 #include "reply_awaiter.h"
 #include "token_read.h"
@@ -61,6 +62,26 @@ std::optional<std::string> utf8Text(const QByteArray &body, Charset charset) {
         return QString::fromLatin1(body).toStdString();
     }
     return std::nullopt;
+}
+
+// Whether every text (keys too) and list of the value stays within the client's bounds. The
+// value is at most kMaxJsonNesting deep, so the walk cannot run out of stack.
+bool sizesWithin(const Json &value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return value.get_ref<const std::string &>().size() <= kMaxAnswerText;
+    case Json::value_t::array:
+        if (value.size() > kMaxAnswerList) return false;
+        for (const Json &item : value)
+            if (!sizesWithin(item)) return false;
+        return true;
+    case Json::value_t::object:
+        for (auto it = value.begin(); it != value.end(); ++it)
+            if (it.key().size() > kMaxAnswerText || !sizesWithin(it.value())) return false;
+        return true;
+    default:
+        return true;
+    }
 }
 
 // Ends the session in the background; a failure to clear the stores is not the caller's concern.
@@ -297,6 +318,8 @@ Json Api::decode(int status, const QByteArray &contentType, const QByteArray &bo
 
 Json Api::decodeAnswer(const Answer &answer) {
     const int status = answer.status;
+    if (std::size_t(answer.body.size()) > kMaxAnswerBytes)
+        throw ApiException(status, QStringLiteral("bad_response"));
     const std::optional<std::string> text = utf8Text(answer.body, charsetOf(answer.contentType));
     Json result;
     if (!text) throw ApiException(status, QStringLiteral("bad_response"));
@@ -306,7 +329,8 @@ Json Api::decodeAnswer(const Answer &answer) {
         if (!nestingWithin(*text, kMaxJsonNesting))
             throw ApiException(status, QStringLiteral("bad_response"));
         result = Json::parse(*text, nullptr, false);
-        if (result.is_discarded()) throw ApiException(status, QStringLiteral("bad_response"));
+        if (result.is_discarded() || !sizesWithin(result))
+            throw ApiException(status, QStringLiteral("bad_response"));
     }
     // A 401 refuses the token the request carried; one sent before the latest sign-in or
     // sign-out says nothing about the session there is now.

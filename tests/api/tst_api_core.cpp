@@ -1,3 +1,4 @@
+#include "answer_bounds.h"
 #include "api.h"
 #include "api_exception.h"
 #include "api_fixture.h"
@@ -104,6 +105,48 @@ void TestApiCore::decodesAnswers_data() {
     QTest::newRow("nested 100 deep, brackets in text")
         << 200 << json << QByteArray(99, '[') + QByteArray(R"({"a":"[[{{"})") + QByteArray(99, ']')
         << QString(99, u'[') + R"({"a":"[[{{"})" + QString(99, u']') << 0 << "";
+
+    // Texts and lists past the client's bounds: no answer of the service holds them, and the
+    // views would lay them out in full.
+    const std::string atBound(kMaxAnswerText, 'a');
+    const QByteArray atBoundJson = QByteArray::fromStdString(Json({{"t", atBound}}).dump());
+    QTest::newRow("text at the bound")
+        << 200 << json << atBoundJson << QString::fromLatin1(atBoundJson) << 0 << "";
+    QTest::newRow("text one byte past the bound")
+        << 200 << json << QByteArray::fromStdString(Json({{"t", atBound + "a"}}).dump()) << "" << 200
+        << "bad_response";
+    std::string megabyte;
+    while (megabyte.size() < 1'000'000)
+        megabyte += "Lớp tối thứ Ba ";
+    QTest::newRow("1 MB text deep in a record")
+        << 200 << json
+        << QByteArray::fromStdString(Json({{"class", {{"id", "1"}, {"name", megabyte}}}}).dump()) << "" << 200
+        << "bad_response";
+    QTest::newRow("1 MB key") << 200 << json << QByteArray::fromStdString(Json({{megabyte, 1}}).dump()) << ""
+                              << 200 << "bad_response";
+    QTest::newRow("1 MB error body") << 500 << json
+                                     << QByteArray::fromStdString(Json({{"error", megabyte}}).dump()) << ""
+                                     << 500 << "bad_response";
+    Json list = Json::array();
+    for (std::size_t i = 0; i < kMaxAnswerList; ++i)
+        list.push_back(i);
+    const QByteArray listJson = QByteArray::fromStdString(Json({{"items", list}}).dump());
+    QTest::newRow("list at the bound") << 200 << json << listJson << QString::fromLatin1(listJson) << 0 << "";
+    list.push_back(0);
+    QTest::newRow("list one past the bound")
+        << 200 << json << QByteArray::fromStdString(Json({{"items", list}}).dump()) << "" << 200
+        << "bad_response";
+    Json cards = Json::array();
+    for (int i = 0; i < 10000; ++i)
+        cards.push_back({{"id", std::to_string(i)}});
+    Json texts = Json::object();
+    for (int i = 0; texts.size() * atBound.size() <= kMaxAnswerBytes; ++i)
+        texts[std::to_string(i)] = atBound;
+    QTest::newRow("every text within the bound, the whole past it")
+        << 200 << json << QByteArray::fromStdString(texts.dump()) << "" << 200 << "bad_response";
+    QTest::newRow("10,000 records in a record")
+        << 200 << json << QByteArray::fromStdString(Json({{"due", {{"cards", cards}}}}).dump()) << "" << 200
+        << "bad_response";
 }
 
 void TestApiCore::decodesAnswers() {

@@ -235,7 +235,7 @@ private slots:
     void outsizedDetailScrolls_data() {
         QTest::addColumn<QByteArray>("body");
         std::string longText;
-        while (longText.size() < 100'000)
+        while (longText.size() < 60'000)
             longText += "Listen to the conversation between two colleagues. ";
         Json modules = Json::array();
         for (int i = 0; i < 2000; ++i)
