@@ -85,7 +85,8 @@ void ClassScreenState::join() {
 
 QCoro::Task<> ClassScreenState::joinAsync() {
     if (m_joining) co_return;
-    const QString code = m_code.trimmed().toUpper();
+    const QString typed = m_code;
+    const QString code = typed.trimmed().toUpper();
     if (code.size() < kMinCodeLength) co_return;
     m_joining = true;
     emit changed();
@@ -97,8 +98,11 @@ QCoro::Task<> ClassScreenState::joinAsync() {
         const Json answer = co_await m_api->classJoin(code);
         if (!self) co_return;
         const QString id = joinedId(answer);
-        m_code.clear();
-        emit changed();
+        // Only the code that was sent: what the learner typed while it was under way is theirs.
+        if (m_code == typed) {
+            m_code.clear();
+            emit changed();
+        }
         // A medium haptic pulse belongs here; desktops have none.
         co_await loadAsync();
         if (!self) co_return;

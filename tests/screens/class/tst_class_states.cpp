@@ -274,6 +274,41 @@ private slots:
         QCOMPARE(count(s.server, "GET", "/v1/class/mine"), 1);
     }
 
+    // The learner may type on while a join is under way; whatever the join's answer, that text stays.
+    void typingDuringAJoinStays_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("joined") << 200 << QByteArray(R"({"classId":"1"})") << true;
+        QTest::newRow("joined, wrong-shaped class")
+            << 200 << QByteArray(R"({"classId":"1","class":[7]})") << true;
+        QTest::newRow("joined, no id") << 200 << QByteArray(R"({"class":"x"})") << false;
+        QTest::newRow("refused") << 404 << QByteArray(R"({"error":"invalid_code"})") << false;
+        QTest::newRow("html") << 200 << QByteArray("<html>oops</html>") << false;
+    }
+    void typingDuringAJoinStays() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, opens);
+        Screen s;
+        s.mine(Json::array());
+        FakeServer::Reply r;
+        r.status = status;
+        r.body = body;
+        r.delayMs = 300;
+        s.server.on("POST", "/v1/class/join", r);
+        s.make();
+        QVERIFY(s.settled());
+        s.state->setCode(QStringLiteral("ff354x"));
+        s.state->join();
+        QVERIFY(s.state->joining());
+        s.state->setCode(QStringLiteral("answer1 apple"));
+        QVERIFY(s.settled());
+        QCOMPARE(s.state->code(), QStringLiteral("answer1 apple"));
+        QCOMPARE(s.lastBody("/v1/class/join"), dumped(Json({{"code", "FF354X"}})));
+        QCOMPARE(s.pages->count(), opens ? 1 : 0);
+    }
+
     void classCards_data() {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("title");
