@@ -97,7 +97,7 @@ Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: lesson.videoLabel.length > 0
-                height: visible ? videoButton.implicitHeight : 0
+                height: lesson.videoLabel.length > 0 ? videoButton.implicitHeight : 0
                 FilledButton {
                     id: videoButton
                     objectName: "videoButton"
@@ -107,12 +107,14 @@ Item {
                     onClicked: lesson.openVideo()
                 }
             }
-            // The fixed line height makes a Text's own height binding loop; the wrapper takes it.
+            // A line that may be absent sits in an item sized by its data: a Text whose own height
+            // is bound to its implicit height, or a height that follows `visible`, loops as the list
+            // lays out a long page and hides the rows out of view.
             Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: lesson.body.length > 0
-                height: visible ? bodyText.implicitHeight : 0
+                height: lesson.body.length > 0 ? bodyText.implicitHeight : 0
                 ReadingText {
                     id: bodyText
                     objectName: "lessonBody"
@@ -123,24 +125,28 @@ Item {
                     color: Theme.colors.onSurface
                 }
             }
-            Text {
-                objectName: "wordsLine"
+            Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: lesson.wordsLine.length > 0
-                height: visible ? implicitHeight : 0
-                text: lesson.wordsLine
-                textFormat: Text.PlainText
-                font: Theme.type.bodyMedium
-                color: Theme.colors.onSurfaceVariant
-                wrapMode: Text.WordWrap
+                height: lesson.wordsLine.length > 0 ? wordsText.implicitHeight : 0
+                Text {
+                    id: wordsText
+                    objectName: "wordsLine"
+                    width: parent.width
+                    text: lesson.wordsLine
+                    textFormat: Text.PlainText
+                    font: Theme.type.bodyMedium
+                    color: Theme.colors.onSurfaceVariant
+                    wrapMode: Text.WordWrap
+                }
             }
             Column {
                 objectName: "quizzes"
                 x: list.columnX
                 width: list.columnWidth
                 visible: lesson.quizzes.length > 0
-                height: visible ? implicitHeight : 0
+                height: lesson.quizzes.length > 0 ? implicitHeight : 0
                 spacing: 10
                 Text {
                     objectName: "quizHeading"

@@ -269,6 +269,56 @@ private slots:
         QVERIFY(ViewFixture::findIn<QQuickItem>(list, "subtitle")->isVisible());
     }
 
+    // The same for a lesson: its optional lines and blocks keep their height to their data while
+    // the list lays out a long page and hides what is out of view.
+    void outsizedLessonScrolls_data() {
+        QTest::addColumn<QByteArray>("lesson");
+        QTest::addColumn<QByteArray>("comments");
+        std::string longText;
+        while (longText.size() < 60'000)
+            longText += "Listen to the conversation between two colleagues. ";
+        Json quizzes = Json::array(), comments = Json::array();
+        for (int i = 0; i < 300; ++i) {
+            quizzes.push_back({{"id", std::to_string(i)}, {"title", "Quiz"}, {"maxScore", 10}});
+            comments.push_back({{"name", "Hoa"}, {"createdAt", 0}, {"body", "Hay"}});
+        }
+        const Json video = {{"title", "Xem"}, {"type", "video"}, {"url", "https://learn.example/v"}};
+        Json longBody = video;
+        longBody["body"] = longText;
+        longBody["termCount"] = 12;
+        QTest::newRow("long body") << bytes({{"lesson", longBody}}) << bytes({{"comments", Json::array()}});
+        QTest::newRow("many quizzes and comments")
+            << bytes({{"lesson", video}, {"tests", quizzes}}) << bytes({{"comments", comments}});
+        QTest::newRow("long heading, body and comment")
+            << bytes({{"lesson", {{"title", longText}, {"body", longText}, {"termCount", 3}}},
+                      {"tests", quizzes}})
+            << bytes({{"comments", {{{"name", longText}, {"body", longText}}}}});
+    }
+    void outsizedLessonScrolls() {
+        QFETCH(QByteArray, lesson);
+        QFETCH(QByteArray, comments);
+        ViewFixture f;
+        f.server.onJson("GET", "/v1/course/lesson/l1", 200, lesson);
+        f.server.onJson("GET", "/v1/course/lesson/l1/comments", 200, comments);
+        QQmlComponent component(&f.engine, QUrl(kCourse + "CourseLessonPage.qml"));
+        QObject *object = component.createWithInitialProperties({{"lessonId", "l1"}, {"title", "Bài"}},
+                                                                f.engine.rootContext());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        f.root.reset(qobject_cast<QQuickItem *>(object));
+        f.root->setParentItem(f.window.contentItem());
+        f.resize(800, 600);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto *list = f.find("lessonList");
+        QTRY_VERIFY(list->isVisible());
+        for (const double at : {0.5, 1.0, 0.25, 0.0}) {
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            list->setProperty("contentY", std::max(0.0, end * at));
+            QTest::qWait(50);
+        }
+        QVERIFY(ViewFixture::findIn<QQuickItem>(list, "lessonHeading")->isVisible());
+    }
+
     void certificatePanel() {
         ViewFixture f;
         QQmlComponent component(&f.engine, QUrl(kCourse + "CertificatePage.qml"));
