@@ -3,6 +3,7 @@
 #include "api.h"
 #include "api_exception.h"
 #include "pronouncer.h"
+#include "review_json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,27 +11,6 @@
 namespace orvi {
 
 namespace {
-
-// A string as it is, a number as the server wrote it; anything else is no text.
-QString textOf(const Json &value) {
-    if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string &>());
-    if (value.is_number()) return QString::fromStdString(value.dump());
-    return {};
-}
-
-QString textAt(const Json &record, const char *key) {
-    auto it = record.find(key);
-    return it == record.end() ? QString() : textOf(*it);
-}
-
-// The whole part of a number; nothing for a missing or non-numeric value.
-std::optional<qint64> wholeAt(const Json &record, const char *key) {
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_number()) return std::nullopt;
-    const double value = it->get<double>();
-    if (!std::isfinite(value)) return std::nullopt;
-    return qint64(std::clamp(std::trunc(value), -1e9, 1e9));
-}
 
 QVariantMap gradeRow(const char *grade, const QString &label, const QString &hint, const char *tone) {
     return {{QStringLiteral("grade"), QString::fromLatin1(grade)},
@@ -48,20 +28,6 @@ QCoro::Task<> sayAsync(QString text) {
 }
 
 } // namespace
-
-std::optional<ReviewCard> ReviewCard::read(const Json &card) {
-    if (!card.is_object()) return std::nullopt;
-    auto vocab = card.find("vocab");
-    if (vocab == card.end() || !vocab->is_object()) return std::nullopt;
-    ReviewCard out;
-    out.id = textAt(card, "id");
-    out.term = textAt(*vocab, "term").trimmed();
-    if (out.id.isEmpty() || out.term.isEmpty()) return std::nullopt;
-    out.ipa = textAt(*vocab, "ipa").trimmed();
-    out.meaningVi = textAt(*vocab, "meaningVi");
-    out.sourceSentence = textAt(*vocab, "sourceSentence").trimmed();
-    return out;
-}
 
 ReviewScreenState::ReviewScreenState(QObject *parent)
     : QObject(parent), m_api(Api::instance()), m_speaker([](const QString &text) { sayAsync(text); }) {
@@ -114,13 +80,10 @@ QCoro::Task<> ReviewScreenState::loadAsync() {
         Json stats = co_await api->stats();
         if (!self || serial != m_loadSerial) co_return;
 
-        QList<ReviewCard> queue;
-        for (const Json &card : cards)
-            if (auto read = ReviewCard::read(card)) queue.append(*read);
-        m_cards = std::move(queue);
+        m_cards = review::readCards(cards);
         m_hasStats = true;
-        m_dueToday = wholeAt(stats, "dueToday");
-        m_streak = int(std::max<qint64>(wholeAt(stats, "streak").value_or(0), 0));
+        m_dueToday = review::wholeAt(stats, "dueToday");
+        m_streak = int(std::max<qint64>(review::wholeAt(stats, "streak").value_or(0), 0));
         m_revealed = false;
         m_loading = false;
         m_done = m_cards.isEmpty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json.h"
+#include "review_json.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -16,18 +17,6 @@
 namespace orvi {
 
 class Api;
-
-// One due card as the review shows it.
-struct ReviewCard {
-    QString id;
-    QString term;
-    QString ipa;
-    QString meaningVi;
-    QString sourceSentence;
-
-    // Null when the record lacks what a card needs to be shown and graded (an id, a term).
-    static std::optional<ReviewCard> read(const Json &card);
-};
 
 // The review tab: today's due cards in the server's order, the one on show (front or back), the
 // grades sent for them, today's progress and the streak.
