@@ -3,11 +3,14 @@
 #include "api.h"
 #include "api_exception.h"
 #include "desktop_capture.h"
+#include "settings_json.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
 
 namespace orvi {
+
+using namespace settings;
 
 namespace {
 
@@ -22,23 +25,6 @@ const QList<std::pair<const char *, const char16_t *>> kProviders = {
     {"google", u"Google"},
 };
 const QString kNoProvider = QStringLiteral("— Không dùng key riêng —");
-
-Json valueAt(const Json &record, const char *key) {
-    if (!record.is_object()) return Json();
-    const auto it = record.find(key);
-    return it == record.end() ? Json() : *it;
-}
-
-// A value as the learner reads it: texts as they are, other values as JSON, none when missing.
-std::optional<QString> textOf(const Json &value) {
-    if (value.is_null()) return std::nullopt;
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
-QString textAt(const Json &record, const char *key) {
-    return textOf(valueAt(record, key)).value_or(QString());
-}
 
 // The change reports through the service's own state; the returned reason is not needed here.
 QCoro::Task<> runDetached(QCoro::Task<QString> task) {
@@ -123,8 +109,8 @@ void SettingsScreenState::setProviderIndex(int index) {
 }
 
 QString SettingsScreenState::keyHint() const {
-    if (!m_settings || valueAt(*m_settings, "hasByoKey") != Json(true)) return kNoKeyHint;
-    return QStringLiteral("Đang dùng key ") + textAt(*m_settings, "byoKey");
+    if (!m_settings) return kNoKeyHint;
+    return keyInUse(*m_settings).value_or(kNoKeyHint);
 }
 
 void SettingsScreenState::setField(QString &field, const QString &text, int which) {
@@ -247,36 +233,19 @@ void SettingsScreenState::load() {
 }
 
 void SettingsScreenState::applySettings(const Json &answer) {
-    if (!answer.is_object()) throw ShapeError("settings answer is not an object");
-    const Json settings = valueAt(answer, "settings");
-    if (!settings.is_null() && !settings.is_object()) throw ShapeError("settings is not an object");
-    const Json engines = valueAt(answer, "engines");
-    if (!engines.is_null() && !engines.is_array()) throw ShapeError("engines is not a list");
-
-    QVariantList pills;
-    if (engines.is_array())
-        for (const Json &engine : engines) {
-            const bool available = valueAt(engine, "available") == Json(true);
-            pills.append(QVariantMap{
-                {QStringLiteral("label"), textAt(engine, "id") + (available ? u" ✓"_qs : u" ✗"_qs)},
-                {QStringLiteral("available"), available}});
-        }
-
-    if (settings.is_null()) {
+    SettingsRecord record = readSettings(answer);
+    if (record.settings.is_null()) {
         m_settings.reset();
     } else {
-        m_settings = settings;
-        const QString engine = textOf(valueAt(settings, "preferredEngine")).value_or(QStringLiteral("auto"));
-        m_preferredEngine = engine;
+        m_settings = std::move(record.settings);
+        m_preferredEngine = record.preferredEngine;
         m_extraEngine.reset();
-        if (!isFixed(kEngines, engine)) m_extraEngine = engine;
-        std::optional<QString> provider = textOf(valueAt(settings, "byoProvider"));
-        if (provider && provider->isEmpty()) provider.reset();
-        m_byoProvider = provider;
+        if (!isFixed(kEngines, m_preferredEngine)) m_extraEngine = m_preferredEngine;
+        m_byoProvider = record.byoProvider;
         m_extraProvider.reset();
-        if (provider && !isFixed(kProviders, *provider)) m_extraProvider = provider;
+        if (m_byoProvider && !isFixed(kProviders, *m_byoProvider)) m_extraProvider = m_byoProvider;
     }
-    m_enginePills = std::move(pills);
+    m_enginePills = std::move(record.enginePills);
 }
 
 QCoro::Task<> SettingsScreenState::loadAsync() {
@@ -331,14 +300,7 @@ QCoro::Task<> SettingsScreenState::loadDevicesAsync() {
         if (!m_api) co_return;
         const Json devices = co_await m_api->devicesMine();
         if (!self) co_return;
-        QVariantList rows;
-        for (const Json &device : devices) {
-            const QString id = textAt(device, "deviceId");
-            const auto name = textOf(valueAt(device, "name"));
-            rows.append(
-                QVariantMap{{QStringLiteral("deviceId"), id}, {QStringLiteral("label"), name.value_or(id)}});
-        }
-        m_devices = std::move(rows);
+        m_devices = deviceRows(devices);
         emit changed();
     } catch (...) {
     }
