@@ -3,6 +3,7 @@
 #include "api.h"
 #include "api_msg.h"
 #include "pronouncer.h"
+#include "speak_json.h"
 #include "theme.h"
 
 #include <QVariantAnimation>
@@ -10,13 +11,6 @@
 namespace orvi {
 
 namespace {
-QString textOf(const Json &record, const char *key) {
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_string()) return {};
-    return QString::fromStdString(it->get<std::string>());
-}
-
 int randomBelow(int bound) {
     static std::mt19937 engine{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, bound - 1)(engine);
@@ -43,31 +37,25 @@ SpeakScreenState::~SpeakScreenState() {
 }
 
 QString SpeakScreenState::term() const {
-    return textOf(m_current, "term");
+    return speaking::textAt(m_current, "term");
 }
 
 QString SpeakScreenState::ipa() const {
-    return textOf(m_current, "ipa");
+    return speaking::textAt(m_current, "ipa");
 }
 
 QString SpeakScreenState::score() const {
     if (!hasResult()) return {};
-    const auto it = m_result.find("score");
-    if (it == m_result.end() || !it->is_number()) return {};
-    return QString::fromStdString(it->dump()) + QStringLiteral("/100");
+    return speaking::scoreText(m_result);
 }
 
 QString SpeakScreenState::scoreTone() const {
     if (!hasResult()) return {};
-    const auto it = m_result.find("score");
-    const double s = (it != m_result.end() && it->is_number()) ? it->get<double>() : 0.0;
-    if (s >= 75) return QStringLiteral("high");
-    if (s >= 40) return QStringLiteral("mid");
-    return QStringLiteral("low");
+    return speaking::scoreTone(m_result);
 }
 
 QString SpeakScreenState::feedback() const {
-    return textOf(m_result, "feedback");
+    return speaking::textAt(m_result, "feedback");
 }
 
 QString SpeakScreenState::micLabel() const {
@@ -100,7 +88,7 @@ QCoro::Task<> SpeakScreenState::loadAsync() {
         if (!m_api) throw std::runtime_error("no api");
         Json items = co_await m_api->vocab();
         if (!self) co_return;
-        m_words = items.is_array() ? std::move(items) : Json::array();
+        m_words = speaking::wordList(std::move(items));
         m_loading = false;
         emit changed();
         next();
