@@ -4,7 +4,7 @@
 #include "api_exception.h"
 #include "class_json.h"
 #include "class_screen_state.h"
-#include "course_text.h"
+#include "course_json.h"
 
 #include <QVariantMap>
 
@@ -13,47 +13,6 @@
 namespace orvi {
 
 using namespace classes;
-
-namespace {
-
-// A number shown as the server sent it, 0 when it is missing.
-QString numberOrZero(const Json &record, const char *key) {
-    const Json v = valueAt(record, key);
-    return v.is_null() ? QStringLiteral("0") : textOf(v);
-}
-
-QVariantMap lessonRow(const Json &record) {
-    const bool done = courses::isTrue(record, "done");
-    return {{QStringLiteral("id"), textAt(record, "id")},
-            {QStringLiteral("title"), textOr(record, "title", QString())},
-            {QStringLiteral("icon"),
-             done ? QStringLiteral("check_circle") : courses::kindIcon(textAt(record, "type"))},
-            {QStringLiteral("done"), done}};
-}
-
-QVariantMap chapterRow(const Json &record, int number) {
-    const bool locked = courses::isTrue(record, "locked");
-    QString heading = locked ? QStringLiteral("🔒 ") : QString();
-    heading += QStringLiteral("Chương %1: %2").arg(number).arg(inserted(record, "title"));
-    QString unlockLine;
-    QVariantList lessons;
-    if (locked) {
-        const Json at = valueAt(record, "unlockAt");
-        unlockLine = QStringLiteral("Mở khoá vào ");
-        unlockLine += courses::dateAt(at);
-    } else {
-        heading +=
-            QStringLiteral("  (%1/%2)").arg(inserted(record, "doneCount"), inserted(record, "itemCount"));
-        for (const Json &lesson : listAt(record, "items"))
-            lessons.append(lessonRow(lesson));
-    }
-    return {{QStringLiteral("heading"), heading},
-            {QStringLiteral("locked"), locked},
-            {QStringLiteral("unlockLine"), unlockLine},
-            {QStringLiteral("lessons"), lessons}};
-}
-
-} // namespace
 
 CourseDetailState::CourseDetailState(QObject *parent) : QObject(parent), m_api(Api::instance()) {
     if (m_api) connect(m_api, &Api::sessionExpired, this, [this] { m_signedOut = true; });
@@ -89,36 +48,23 @@ QString CourseDetailState::subtitle() const {
 }
 
 QString CourseDetailState::ratingLine() const {
-    const Json rating = valueAt(m_data, "rating");
-    const Json count = valueAt(rating, "count");
-    if (!count.is_number() || count.get<double>() <= 0) return {};
-    return QStringLiteral("⭐ %1 (%2 đánh giá)").arg(inserted(rating, "avg"), textOf(count));
+    return courses::ratingLine(m_data);
 }
 
 double CourseDetailState::progress() const {
-    const Json percent = valueAt(valueAt(m_data, "progress"), "percent");
-    if (!percent.is_number()) return 0;
-    return std::clamp(percent.get<double>() / 100.0, 0.0, 1.0);
+    return courses::progressShare(m_data);
 }
 
 QString CourseDetailState::progressLine() const {
-    const Json p = valueAt(m_data, "progress");
-    return QStringLiteral("Hoàn thành %1/%2 mục · %3%")
-        .arg(numberOrZero(p, "done"), numberOrZero(p, "total"), numberOrZero(p, "percent"));
+    return courses::progressLine(m_data);
 }
 
 QString CourseDetailState::certificateLabel() const {
-    const Json cert = valueAt(m_data, "certificate");
-    if (courses::isTrue(cert, "issued")) return QStringLiteral("Xem chứng chỉ");
-    if (courses::isTrue(cert, "eligible")) return QStringLiteral("Nhận chứng chỉ");
-    return {};
+    return courses::certificateLabel(m_data);
 }
 
 QStringList CourseDetailState::outcomes() const {
-    QStringList out;
-    for (const Json &o : listAt(course(), "outcomes"))
-        out << QStringLiteral("• ") + textOf(o);
-    return out;
+    return courses::outcomeLines(course());
 }
 
 QString CourseDetailState::description() const {
@@ -149,9 +95,7 @@ QCoro::Task<> CourseDetailState::loadAsync() {
         if (!m_api) throw TransportError("no client");
         data = co_await m_api->courseDetail(id);
         if (!valueAt(data, "course").is_object()) throw ShapeError("a course answer without its course");
-        int number = 0;
-        for (const Json &chapter : listAt(data, "modules"))
-            chapters.append(chapterRow(chapter, ++number));
+        chapters = courses::chapterRows(data);
     } catch (...) {
         failed = true;
     }

@@ -4,6 +4,7 @@
 #include "api_exception.h"
 #include "api_msg.h"
 #include "class_json.h"
+#include "course_json.h"
 #include "course_text.h"
 #include "link_opener.h"
 
@@ -12,29 +13,6 @@
 namespace orvi {
 
 using namespace classes;
-
-namespace {
-
-QVariantMap quizRow(const Json &record) {
-    const bool done = courses::isTrue(record, "done");
-    return {{QStringLiteral("title"), textOr(record, "title", QString())},
-            {QStringLiteral("subtitle"),
-             done ? QStringLiteral("✓ %1/%2").arg(inserted(record, "score"), inserted(record, "maxScore"))
-                  : inserted(record, "maxScore") + QStringLiteral(" điểm · Chưa làm")},
-            {QStringLiteral("done"), done}};
-}
-
-QVariantList commentRows(const Json &list) {
-    QVariantList rows;
-    for (const Json &record : list)
-        rows.append(
-            QVariantMap{{QStringLiteral("header"), inserted(record, "name") + QStringLiteral(" · ") +
-                                                       courses::commentTime(valueAt(record, "createdAt"))},
-                        {QStringLiteral("body"), textOr(record, "body", QString())}});
-    return rows;
-}
-
-} // namespace
 
 CourseLessonState::CourseLessonState(QObject *parent) : QObject(parent), m_api(Api::instance()) {
     if (m_api) connect(m_api, &Api::sessionExpired, this, [this] { m_signedOut = true; });
@@ -88,8 +66,7 @@ QString CourseLessonState::kindIcon() const {
 }
 
 QString CourseLessonState::videoUrl() const {
-    if (textAt(lesson(), "type") != u"video") return {};
-    return textAt(lesson(), "url");
+    return courses::videoUrl(lesson());
 }
 
 QString CourseLessonState::videoLabel() const {
@@ -102,9 +79,7 @@ QString CourseLessonState::body() const {
 }
 
 QString CourseLessonState::wordsLine() const {
-    const Json count = valueAt(lesson(), "termCount");
-    if (!count.is_number() || count.get<double>() <= 0) return {};
-    return QStringLiteral("📚 %1 từ đã vào tab Ôn tập.").arg(textOf(count));
+    return courses::wordsLine(lesson());
 }
 
 void CourseLessonState::load() {
@@ -141,9 +116,9 @@ QCoro::Task<> CourseLessonState::loadAsync() {
         m_quizRecords = listAt(m_data, "tests");
         m_quizzes.clear();
         for (const Json &quiz : m_quizRecords)
-            m_quizzes.append(quizRow(quiz));
+            m_quizzes.append(courses::quizRow(quiz));
         // A post that answered meanwhile brought a newer list than this load's.
-        if (commentSerial == m_commentSerial) m_comments = commentRows(comments);
+        if (commentSerial == m_commentSerial) m_comments = courses::commentRows(comments);
     }
     m_loading = false;
     emit changed();
@@ -168,7 +143,7 @@ QCoro::Task<> CourseLessonState::postAsync() {
         const Json list = co_await m_api->courseComments(m_lessonId);
         if (!self) co_return;
         ++m_commentSerial;
-        m_comments = commentRows(list);
+        m_comments = courses::commentRows(list);
         emit changed();
         co_return;
     } catch (const std::exception &e) {

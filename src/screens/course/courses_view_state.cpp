@@ -5,25 +5,13 @@
 #include "api_msg.h"
 #include "class_json.h"
 #include "class_screen_state.h"
-#include "course_text.h"
+#include "course_json.h"
 
 #include <QVariantMap>
 
 namespace orvi {
 
 using namespace classes;
-
-namespace {
-
-QVariantMap courseRow(const Json &record) {
-    return {{QStringLiteral("id"), textAt(record, "id")},
-            {QStringLiteral("title"), textOr(record, "title", QString())},
-            {QStringLiteral("subtitle"), textAt(record, "subtitle")},
-            {QStringLiteral("facts"), courses::courseFacts(record)},
-            {QStringLiteral("enrolled"), courses::isTrue(record, "enrolled")}};
-}
-
-} // namespace
 
 CoursesViewState::CoursesViewState(QObject *parent) : QObject(parent), m_api(Api::instance()) {
     if (m_api) connect(m_api, &Api::sessionExpired, this, [this] { m_signedOut = true; });
@@ -52,7 +40,7 @@ QCoro::Task<> CoursesViewState::loadAsync() {
         if (!m_api) throw TransportError("no client");
         const Json list = co_await m_api->courseCatalog();
         for (const Json &record : list)
-            rows.append(courseRow(record));
+            rows.append(courses::courseRow(record));
     } catch (...) {
         failed = true;
     }

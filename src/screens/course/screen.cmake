@@ -2,6 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets Svg)
 target_sources(orvi_screens PRIVATE
   course/course_text.h course/course_text.cpp
+  course/course_json.h course/course_json.cpp
   course/link_opener.h course/link_opener.cpp course/link_opener_fake.h
   course/courses_view_state.h course/courses_view_state.cpp
   course/course_detail_state.h course/course_detail_state.cpp
