@@ -1,5 +1,9 @@
 #include "class_json.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace orvi::classes {
 
 QString textOf(const Json &value) {
@@ -90,6 +94,22 @@ QString testTag(const Json &type) {
     if (type == "placement") return QStringLiteral("Đầu vào");
     if (type == "exit") return QStringLiteral("Đầu ra");
     return QStringLiteral("KT");
+}
+
+std::optional<qint64> deadlineOf(const Json &value) {
+    if (value.is_number_integer()) return value.get<qint64>();
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // Beyond these an integer cannot hold it; such a deadline is no deadline.
+        if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return std::nullopt;
+        return qint64(std::trunc(d));
+    }
+    return std::nullopt;
+}
+
+int secondsLeft(qint64 deadlineMs, qint64 nowMs) {
+    const double left = std::ceil(double(deadlineMs - nowMs) / 1000.0);
+    return left < 0 ? 0 : int(std::min(left, double(std::numeric_limits<int>::max())));
 }
 
 } // namespace orvi::classes

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 // Reading the class and test records the service sends, each key with its own default.
 namespace orvi::classes {
@@ -41,5 +42,11 @@ bool isDone(const Json &test);
 QVariantMap testRow(const Json &record);
 // The tag of a test's type: "Bài KT", "Đầu vào", "Đầu ra", or "KT" for any other.
 QString testTag(const Json &type);
+
+// A test's deadline in epoch milliseconds: an integer as it is, a real number's whole part;
+// nothing for any other value, or a number no 64-bit integer holds.
+std::optional<qint64> deadlineOf(const Json &value);
+// Whole seconds from now to the deadline, rounded up: 0 once it has passed, at most INT_MAX.
+int secondsLeft(qint64 deadlineMs, qint64 nowMs);
 
 } // namespace orvi::classes

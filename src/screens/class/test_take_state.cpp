@@ -81,14 +81,7 @@ bool TestTakeState::countdownRunning() const {
 }
 
 std::optional<qint64> TestTakeState::deadlineOf(const Json &value) {
-    if (value.is_number_integer()) return value.get<qint64>();
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        // Beyond these an integer cannot hold it; such a deadline is no deadline.
-        if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return std::nullopt;
-        return qint64(std::trunc(d));
-    }
-    return std::nullopt;
+    return classes::deadlineOf(value);
 }
 
 void TestTakeState::load() {
@@ -143,10 +136,9 @@ void TestTakeState::stopTimer() {
 void TestTakeState::tick() {
     if (!m_deadline || !m_clock) return;
     // The server's deadline against the device's clock, and nothing else.
-    const double left = std::ceil(double(*m_deadline - m_clock->nowMs()) / 1000.0);
-    m_secondsLeft = left < 0 ? 0 : int(std::min(left, double(std::numeric_limits<int>::max())));
+    m_secondsLeft = classes::secondsLeft(*m_deadline, m_clock->nowMs());
     emit changed();
-    if (left >= 1) return;
+    if (m_secondsLeft >= 1) return;
     stopTimer();
     if (!m_submitting && !m_result) submit();
 }
