@@ -1,6 +1,7 @@
 #include "capture_popup_state.h"
 
 #include "api.h"
+#include "capture_json.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -107,10 +108,7 @@ QCoro::Task<> CapturePopupState::saveWordAsync() {
                   {"ipa", result.ipa ? Json(result.ipa->toStdString()) : Json(nullptr)},
                   {"sourceType", result.kind == u"screen" ? "ocr" : "clipboard"}};
         const Json answer = co_await m_api->saveVocab(std::move(body));
-        const auto deduped = answer.find("deduped");
-        status = deduped != answer.end() && deduped->is_boolean() && deduped->get<bool>()
-                     ? QStringLiteral("✓ Đã có trong sổ từ")
-                     : QStringLiteral("✓ Đã lưu — sẽ nhắc ôn lại!");
+        status = capture::savedStatus(answer);
     } catch (...) {
         status = QStringLiteral("⚠️ Lưu thất bại, thử lại.");
     }

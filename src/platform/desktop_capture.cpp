@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "bounded_wait.h"
+#include "capture_json.h"
 #include "clipboard_reader.h"
 #include "hot_key_service.h"
 #include "orvi_tray.h"
@@ -23,18 +24,8 @@ DesktopCapture *g_instance = nullptr;
 
 const QString kTranslateFailed = QStringLiteral("Dịch thất bại. Kiểm tra máy chủ/đăng nhập.");
 const QString kScreenFailed = QStringLiteral("Không chụp/OCR được màn hình.");
-const QString kNothingRead = QStringLiteral("(không nhận diện được văn bản)");
 const QString kClipboard = QStringLiteral("clipboard");
 const QString kScreen = QStringLiteral("screen");
-
-// A field of an answer as text: strings as they are, other values as JSON, none when missing.
-std::optional<QString> fieldText(const Json &answer, const char *key) {
-    if (!answer.is_object()) return std::nullopt;
-    const auto it = answer.find(key);
-    if (it == answer.end() || it->is_null()) return std::nullopt;
-    if (it->is_string()) return QString::fromStdString(it->get<std::string>());
-    return QString::fromStdString(it->dump());
-}
 
 CaptureResult failure(const QString &kind, const QString &error, QString source = {}) {
     return {std::move(source), QString(), std::nullopt, false, kind, error};
@@ -74,12 +65,7 @@ void DesktopCapture::setInstance(DesktopCapture *capture) {
 }
 
 bool DesktopCapture::looksLikeWord(const QString &text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    for (QChar c : t)
-        if (c.isSpace()) return false;
-    // Characters as the learner counts them: an accented letter or an emoji is one.
-    return t.toUcs4().size() <= 40;
+    return capture::looksLikeWord(text);
 }
 
 QString DesktopCapture::comboText(const KeyCombo &combo) {
@@ -364,12 +350,7 @@ QCoro::Task<> DesktopCapture::translateAndShow(Api *api, QString text, CaptureTi
         const Json answer =
             co_await api->translate(text, word ? QStringLiteral("word") : QStringLiteral("sentence"));
         timing.atService = Clock::now() - sent;
-        result = {text,
-                  fieldText(answer, "translation").value_or(QString()),
-                  fieldText(answer, "ipa"),
-                  word,
-                  kClipboard,
-                  std::nullopt};
+        result = capture::translationResult(text, word, answer);
     } catch (...) {
         result = failure(kClipboard, kTranslateFailed, text);
     }
@@ -404,11 +385,7 @@ QCoro::Task<> DesktopCapture::translateScreen() {
                                                  QString::fromLatin1(png.toBase64()));
         timing.atService = Clock::now() - timing.started;
         if (!self) co_return;
-        const QString text = fieldText(answer, "text").value_or(QString()).trimmed();
-        const QString translation = fieldText(answer, "translation").value_or(QString());
-        publish({text, translation.isEmpty() ? kNothingRead : translation, std::nullopt, looksLikeWord(text),
-                 kScreen, std::nullopt},
-                timing);
+        publish(capture::ocrResult(answer), timing);
         co_await surface();
         // The capture may hold private text: it goes as soon as it has been read.
         QFile::remove(path);
