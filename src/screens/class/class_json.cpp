@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace orvi::classes {
@@ -97,6 +98,10 @@ QString testTag(const Json &type) {
 }
 
 std::optional<qint64> deadlineOf(const Json &value) {
+    // Read as a signed integer, one past the largest wrapped round to a time long passed.
+    if (value.is_number_unsigned() &&
+        value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
     if (value.is_number_integer()) return value.get<qint64>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
@@ -108,7 +113,9 @@ std::optional<qint64> deadlineOf(const Json &value) {
 }
 
 int secondsLeft(qint64 deadlineMs, qint64 nowMs) {
-    const double left = std::ceil(double(deadlineMs - nowMs) / 1000.0);
+    // The difference of two 64-bit times need not fit in one; doubles hold it, to the millisecond
+    // for any date within 285,000 years of the epoch.
+    const double left = std::ceil((double(deadlineMs) - double(nowMs)) / 1000.0);
     return left < 0 ? 0 : int(std::min(left, double(std::numeric_limits<int>::max())));
 }
 
