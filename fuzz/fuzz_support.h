@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "json.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,28 +11,13 @@
 
 namespace orvi::fuzz {
 
-using Json = nlohmann::ordered_json;
+using orvi::Json;
 
 // The input as JSON, or nothing when it is not JSON or is nested deeper than the client's decoding
-// lets through (100 levels): the readers only ever see decoded answers.
+// lets through: the readers only ever see decoded answers.
 inline std::optional<Json> parseJson(const std::uint8_t *data, std::size_t size) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = char(data[i]);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > 100) return std::nullopt;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+    if (!nestingWithin(std::string_view(reinterpret_cast<const char *>(data), size), kMaxJsonNesting))
+        return std::nullopt;
     Json value = Json::parse(data, data + size, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
