@@ -195,7 +195,7 @@ class Driver:
             return
         for line in data.splitlines():
             parts = line.split("\t")
-            if len(parts) == 6:
+            if len(parts) >= 6:
                 self.answers.append((int(parts[0]) / 1000.0, parts[1], parts[2], parts[3], int(parts[4]), parts[5]))
                 if parts[1] == "401" or parts[4] == "401":
                     self.expired_at = max(self.expired_at, int(parts[0]) / 1000.0)
@@ -676,6 +676,26 @@ class Driver:
             return None
         return None
 
+    def heap_probe(self, when, trim):
+        """ORVI_SOAK_PROBE: glibc's own figures (bytes in use against bytes held by the allocator,
+        printed by malloc_stats into the application's output) and, at the end, RSS before and
+        after malloc_trim hands freed memory back: objects that stay show as bytes in use, freed
+        memory the allocator keeps only as bytes held. The round-1 probe does not trim, so the
+        growth measured after it is the same as in a run without the probe."""
+        if not os.environ.get("ORVI_SOAK_PROBE"):
+            return None
+        before = self.rss()
+        calls = ["-ex", "call (void)malloc_stats()"]
+        if trim:
+            calls += ["-ex", "call (int)malloc_trim(0)", "-ex", "call (void)malloc_stats()"]
+        subprocess.run(["gdb", "-p", str(self.args.pid), "-batch", "-nx", *calls],
+                       check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        probe = {"when": when, "rssMb": before}
+        if trim:
+            probe["rssAfterTrimMb"] = self.rss()
+        print("soak: probe %s: %s (malloc_stats in the application's output)" % (when, probe), flush=True)
+        return probe
+
     def alive(self):
         return os.path.exists("/proc/%d" % self.args.pid) and self.rss() is not None
 
@@ -685,9 +705,13 @@ class Driver:
         steps = [self.review, self.wordbook, self.speak, self.tutor, self.write, self.drill, self.exam,
                  self.classes, self.settings, self.add_sheet, self.capture_keys]
         rss_first = None
+        rss_rounds = []
+        probes = []
         rounds = 0
         self.focus_window()
+        baseline_round = None
         while True:
+            round_began = now()
             for step in steps:
                 if not self.alive():
                     break
@@ -707,11 +731,20 @@ class Driver:
                 self.fault("the application is gone")
                 break
             rounds += 1
-            if rss_first is None:
-                rss_first = self.rss()
+            rss_rounds.append(self.rss())
+            self.read_log()
+            # Growth counts from the end of the first round run within one session: a 401 drops
+            # every screen, and they are built again only as the driver visits them after signing
+            # in, so a round cut by one has not built every tab.
+            if rss_first is None and self.expired_at < round_began:
+                rss_first = rss_rounds[-1]
+                baseline_round = rounds
             if now() >= end:
                 break
+            if rounds == 1:
+                probes.append(self.heap_probe("round 1", trim=False))
         rss_last = self.rss()
+        probes.append(self.heap_probe("end", trim=True))
         self.read_log()
         kinds = {}
         for a in self.answers:
@@ -719,12 +752,16 @@ class Driver:
         grew = (rss_last - rss_first) if rss_first is not None and rss_last is not None else None
         if grew is not None and grew >= 50:
             self.fault("memory grew %d MB after every tab was visited (%d → %d MB)" % (grew, rss_first, rss_last))
-        if rounds < 2:
-            # Growth is measured from the end of the first round; a one-round run has nothing after it.
-            print("soak: memory growth not measured: one round only", flush=True)
+        if baseline_round is None or baseline_round == rounds:
+            # A one-round run (or one whose every round but the last met a 401) has nothing after it.
+            print("soak: memory growth not measured: no round after the first whole one", flush=True)
         report = {"seconds": round(now() - self.started), "rounds": rounds, "steps": self.steps,
                   "signIns": self.sign_ins, "requests": len(self.answers), "kinds": kinds,
-                  "rssAfterFirstRoundMb": rss_first, "rssAtEndMb": rss_last, "faults": self.faults}
+                  "rssAfterFirstRoundMb": rss_first, "baselineRound": baseline_round, "rssAtEndMb": rss_last,
+                  "rssByRoundMb": rss_rounds,
+                  "faults": self.faults}
+        if any(probes):
+            report["probes"] = [p for p in probes if p]
         with open(self.args.report, "w", encoding="utf-8") as f:
             json.dump(report, f, ensure_ascii=False, indent=1)
         return 1 if self.faults else 0

@@ -5,9 +5,10 @@
 //   orvi-soak-proxy --upstream http://127.0.0.1:PORT [--seed N] [--log FILE] [--port P]
 //
 // Prints "soak-proxy seed N" and "soak-proxy listening http://127.0.0.1:P/v1". The log holds one
-// line per answer: "<ms since epoch>\t<kind>\t<method>\t<path>\t<status>\t<outcome>", where outcome
-// is "ok" (the real answer), "fail" (no client may read it as success) or "odd" (readable, but
-// wrong in shape or form: the client may or may not make sense of it).
+// line per answer: "<ms since epoch>\t<kind>\t<method>\t<path>\t<status>\t<outcome>\t<bytes>", where
+// outcome is "ok" (the real answer), "fail" (no client may read it as success) or "odd" (readable,
+// but wrong in shape or form: the client may or may not make sense of it), and bytes is the size
+// of the body sent.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -295,14 +296,14 @@ private:
     }
 
     void record(const KindInfo &kind, const QByteArray &method, const QByteArray &path, int status,
-                const char *outcome) {
+                const char *outcome, qsizetype bytes = 0) {
         if (!m_log.isOpen()) return;
         if (status >= 400 || status == 0) outcome = "fail"; // whatever the body, the service said no
         const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
         m_log.write(QByteArray::number(now) + '\t' + kind.name + '\t' + method + '\t' + path + '\t' +
-                    QByteArray::number(status) + '\t' + outcome + '\n');
+                    QByteArray::number(status) + '\t' + outcome + '\t' + QByteArray::number(bytes) + '\n');
         m_log.flush();
     }
 
@@ -321,7 +322,7 @@ private:
             "trì</h1><p>Vui lòng thử lại sau.</p></body></html>";
         switch (kind.kind) {
         case Kind::Forward:
-            record(kind, method, path, u.status, u.status < 400 ? "ok" : "fail");
+            record(kind, method, path, u.status, u.status < 400 ? "ok" : "fail", u.body.size());
             send(socket, response(u.status, u.contentType, u.body));
             return;
         case Kind::WrongShape: {
@@ -334,14 +335,14 @@ private:
             } else {
                 body = u.body.left(uniform(rng, 0, int(u.body.size()))); // a cut-off file
             }
-            record(kind, method, path, u.status, "odd");
+            record(kind, method, path, u.status, "odd", body.size());
             send(socket, response(u.status, u.contentType, body));
             return;
         }
         case Kind::Html200:
         case Kind::Html500: {
             const int status = kind.kind == Kind::Html200 ? 200 : 500;
-            record(kind, method, path, status, "fail");
+            record(kind, method, path, status, "fail", html.size());
             send(socket, response(status, "text/html; charset=utf-8", html));
             return;
         }
@@ -367,7 +368,7 @@ private:
                 type = "application/json; charset=x-no-such-charset";
                 break;
             }
-            record(kind, method, path, u.status, "odd");
+            record(kind, method, path, u.status, "odd", body.size());
             send(socket, response(u.status, type, body));
             return;
         }
@@ -405,7 +406,7 @@ private:
             const int pieces = uniform(rng, 10, 60);
             const int interval = uniform(rng, 50, 500);
             const qsizetype step = std::max<qsizetype>(1, bytes->size() / pieces);
-            record(kind, method, path, u.status, pieces * interval < 20'000 ? "ok" : "fail");
+            record(kind, method, path, u.status, pieces * interval < 20'000 ? "ok" : "fail", u.body.size());
             auto timer = new QTimer(socket);
             timer->setInterval(interval);
             connect(timer, &QTimer::timeout, socket, [socket, bytes, step, timer] {
