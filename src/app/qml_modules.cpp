@@ -1,6 +1,7 @@
 #include "qml_modules.h"
 
 #include "autostart.h"
+#include "password_field_accessible.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,6 +17,8 @@ void prepareQmlEngine(QQmlEngine &engine) {
     // Desktop pieces that views create for themselves.
     static const bool registered = [] {
         qmlRegisterType<Autostart>("Orvi.Platform", 1, 0, "Autostart");
+        // Hidden text stays hidden from assistive technology too.
+        installPasswordFieldAccessibility();
         return true;
     }();
     (void)registered;

@@ -8,6 +8,8 @@
   a11y_check.py press NAME       focuses the shown button called NAME and presses Space
   a11y_check.py grab NAME        gives the keyboard focus to the shown control called NAME
   a11y_check.py grades LABEL     the review's grade buttons read "{label}, {hint}"
+  a11y_check.py hidden TYPED     types TYPED into the focused password field: neither the field's
+                                 text nor any text event on the bus may carry what was typed
   a11y_check.py focus            prints the path of names to the focused object
 
 Exits 1 with one line per fault; the label says which view was checked.
@@ -182,8 +184,9 @@ def view(label):
 def grab(name):
     """Gives the keyboard focus to the shown control called name."""
     for n in shown():
-        if n.role in NAMED and n.name == name:
+        if n.role in NAMED and spoken(n) == name:
             n.accessible.queryComponent().grabFocus()
+            time.sleep(0.2)
             return 0
     return report(["no shown control called %s" % name])
 
@@ -210,10 +213,35 @@ def grades(label):
     return 0 if found == GRADES else report(["%s: the grade buttons read %s, not %s" % (label, found, GRADES)])
 
 
+def hidden(typed):
+    keys = Keys()
+    carried = []
+    pyatspi.Registry.registerEventListener(lambda e: carried.append(str(e.any_data or "")),
+                                           "object:text-changed")
+    keys.pump(0.2)
+    subprocess.run(["xdotool", "type", "--delay", "20", typed], check=True)
+    keys.pump(1.0)
+    faults, typed_into = [], 0
+    for n in shown():
+        if n.role != pyatspi.ROLE_PASSWORD_TEXT:
+            continue
+        text = n.accessible.queryText()
+        read = text.getText(0, -1)
+        if text.characterCount == len(typed):
+            typed_into += 1
+        if set(read) & set(typed):
+            faults.append("password field '%s' reads out %r" % (spoken(n), read))
+    if not typed_into:
+        faults.append("no password field holds the %d characters typed" % len(typed))
+    faults += ["a text event carried %r" % c for c in carried if set(c) & set(typed)]
+    return report(faults)
+
+
 if __name__ == "__main__":
-    commands = {"names": names, "walk": walk, "view": view, "press": press, "grab": grab, "grades": grades}
+    commands = {"names": names, "walk": walk, "view": view, "press": press, "grab": grab, "grades": grades,
+                "hidden": hidden}
     if len(sys.argv) == 2 and sys.argv[1] == "focus":
         sys.exit(focus())
     if len(sys.argv) != 3 or sys.argv[1] not in commands:
-        sys.exit("usage: a11y_check.py names|walk|view|grades LABEL | press|grab NAME | focus")
+        sys.exit("usage: a11y_check.py names|walk|view|grades LABEL | press|grab NAME | hidden TYPED | focus")
     sys.exit(commands[sys.argv[1]](sys.argv[2]))

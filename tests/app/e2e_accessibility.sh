@@ -3,6 +3,7 @@
 # AT-SPI bus, signed out and then signed in against the development service, every tab checked
 # for unnamed controls and pictures and walked with Tab and Shift+Tab alone; the review's card also
 # turned over (its grade buttons read "{label}, {hint}") and the writing tab with an essay typed.
+# A password typed at sign-in must reach the bus only as a mask.
 # Usage: e2e_accessibility.sh BIN_DIR
 set -euo pipefail
 [ -z "${ORVI_E2E_TRACE:-}" ] || set -x
@@ -45,6 +46,8 @@ view() { # label [what: view, or names alone]
 
 start_app
 view sign-in
+# What is typed into the password field never crosses the bus.
+check grab "Mật khẩu" && check hidden "Pw42secret" || faults=1
 kill "$app"
 wait "$app" 2>/dev/null || true
 

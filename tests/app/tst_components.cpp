@@ -712,6 +712,54 @@ private slots:
         QTRY_VERIFY(!notice->isVisible()); // gone once its time is up
     }
 
+    // A field that hides its text reads out as its name and a mask, whatever was typed; a plain
+    // field keeps Qt's own reading.
+    void hiddenFieldsReadAsMasks() {
+        QTemporaryDir dir;
+        ViewFixture f;
+        QVERIFY(f.show(page(dir, R"(Column {
+            FilledTextField { objectName: "password"; width: 300; label: "Mật khẩu"; echoMode: TextInput.Password }
+            FilledTextField { objectName: "silent"; width: 300; label: "Mã"; echoMode: TextInput.NoEcho }
+            FilledTextField { objectName: "plain"; width: 300; label: "Email" }
+        })"),
+                       400, 400));
+        const QString typed = QStringLiteral("pw-42ab");
+        const QString mask(typed.size(), QChar(0x2022));
+        const struct {
+            const char *field;
+            QString label;
+            QString reads;
+        } rows[] = {{"password", QStringLiteral("Mật khẩu"), mask},
+                    {"silent", QStringLiteral("Mã"), QString()},
+                    {"plain", QStringLiteral("Email"), typed}};
+        for (const auto &row : rows) {
+            QQuickItem *field = f.find(row.field);
+            field->forceActiveFocus();
+            for (QChar c : typed)
+                QTest::keyClick(&f.window, c.toLatin1());
+            QCOMPARE(field->property("text").toString(), typed);
+
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(iface);
+            QCOMPARE(iface->role(), QAccessible::EditableText);
+            QCOMPARE(iface->text(QAccessible::Value), row.reads);
+            QAccessibleTextInterface *text = iface->textInterface();
+            QVERIFY(text);
+            QCOMPARE(text->characterCount(), row.reads.size());
+            QCOMPARE(text->text(0, text->characterCount()), row.reads);
+            QVERIFY(iface->state().focused);
+            // Still in the tree: its parent lists it.
+            QVERIFY(iface->parent());
+            QVERIFY(iface->parent()->indexOfChild(iface) >= 0);
+            if (row.reads == typed) continue;
+            QVERIFY(iface->state().passwordEdit);
+            QCOMPARE(iface->text(QAccessible::Name), row.label);
+            QCOMPARE(text->cursorPosition(), typed.size());
+            int start = -1, end = -1;
+            QVERIFY(!text->textAtOffset(2, QAccessible::WordBoundary, &start, &end).contains(u"42"));
+        }
+    }
+
     void errorCard() {
         Theme::instance()->setDark(true, false);
         ViewFixture f;
