@@ -345,6 +345,8 @@ Json Api::decodeAnswer(const Answer &answer) {
         if (it != result.end() && !it->is_null())
             code = it->is_string() ? QString::fromStdString(it->get<std::string>())
                                    : QString::fromStdString(it->dump());
+        // Callers tell failures apart by their code; an empty one names none.
+        if (code.isEmpty()) code = QStringLiteral("error");
     }
     throw ApiException(status, code);
 }

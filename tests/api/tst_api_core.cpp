@@ -76,6 +76,7 @@ void TestApiCore::decodesAnswers_data() {
     QTest::newRow("422 with code") << 422 << json << QByteArray(R"({"error":"too_short"})") << "" << 422
                                    << "too_short";
     QTest::newRow("400 null error") << 400 << json << QByteArray(R"({"error":null})") << "" << 400 << "error";
+    QTest::newRow("429 empty error") << 429 << json << QByteArray(R"({"error":""})") << "" << 429 << "error";
     QTest::newRow("500 array body") << 500 << json << QByteArray("[1]") << "" << 500 << "error";
     QTest::newRow("500 empty body") << 500 << json << QByteArray() << "" << 500 << "error";
     QTest::newRow("whitespace only") << 200 << json << QByteArray("  ") << "" << 200 << "bad_response";
