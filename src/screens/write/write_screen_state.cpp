@@ -43,7 +43,9 @@ bool WriteScreenState::canCheck() const {
 }
 
 bool WriteScreenState::allClear() const {
-    return !m_checkedText.isEmpty() && m_checkedText == m_text && m_issues.records().empty();
+    // Not beside a failed check of the same text: the learner asked again and got no answer.
+    return !m_checkedText.isEmpty() && m_checkedText == m_text && m_issues.records().empty() &&
+           m_error.isEmpty();
 }
 
 QVariantList WriteScreenState::marks() const {

@@ -139,6 +139,20 @@ private slots:
         QVERIFY(w.state->allClear());
     }
 
+    void failedRecheckHidesTheAllClear() {
+        Writer w;
+        w.answer(Json{{"issues", Json::array()}});
+        QVERIFY(w.check(QStringLiteral("All good.")));
+        QVERIFY(w.state->allClear());
+        w.server.onJson("POST", "/ai/grammar", 500, R"(<html>down</html>)");
+        QVERIFY(w.check());
+        QCOMPARE(w.state->error(), WriteScreenState::failedMessage());
+        QVERIFY(!w.state->allClear());
+        w.answer(Json{{"issues", Json::array()}});
+        QVERIFY(w.check());
+        QVERIFY(w.state->allClear());
+    }
+
     void failedCheckKeepsThePreviousIssues_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
