@@ -92,6 +92,29 @@ QCoro::Task<> logoutDetached(QPointer<Api> api) {
     }
 }
 
+const char *const kTooLarge = "orviTooLarge";
+
+// Stops an answer that would pass the client's bound as it arrives, by its declared length or
+// by what came: the whole body would otherwise be held in memory first, however large.
+void capAnswer(QNetworkReply *reply) {
+    const auto stop = [reply] {
+        if (reply->property(kTooLarge).toBool()) return;
+        reply->setProperty(kTooLarge, true);
+        reply->abort();
+    };
+    // The network thread reads no further ahead than this, so an answer cannot pile up in memory
+    // faster than the checks below see it. It stops short of the buffer's end by up to a read
+    // (hundreds of kilobytes), so the buffer has room to pass the bound by a good margin.
+    reply->setReadBufferSize(2 * qint64(kMaxAnswerBytes));
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > qint64(kMaxAnswerBytes)) stop();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64) {
+        if (received > qint64(kMaxAnswerBytes)) stop();
+    });
+}
+
 std::chrono::milliseconds remaining(const QDeadlineTimer &deadline) {
     if (deadline.isForever()) return std::chrono::milliseconds::max();
     return std::chrono::milliseconds(deadline.remainingTime());
@@ -290,6 +313,7 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
         reply = m_network->deleteResource(request);
     else
         reply = m_network->sendCustomRequest(request, verb, data);
+    capAnswer(reply);
 
     const bool inTime = co_await replyWithin(reply, remaining(deadline));
     if (!inTime) {
@@ -303,6 +327,12 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     }
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->property(kTooLarge).toBool())
+        co_return Answer{status.isValid() ? status.toInt() : 200,
+                         reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
+                         {},
+                         generation,
+                         true};
     if (!status.isValid()) throw TransportError(reply->errorString().toStdString());
     co_return Answer{status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
                      reply->readAll(), generation};
@@ -318,7 +348,7 @@ Json Api::decode(int status, const QByteArray &contentType, const QByteArray &bo
 
 Json Api::decodeAnswer(const Answer &answer) {
     const int status = answer.status;
-    if (std::size_t(answer.body.size()) > kMaxAnswerBytes)
+    if (answer.tooLarge || std::size_t(answer.body.size()) > kMaxAnswerBytes)
         throw ApiException(status, QStringLiteral("bad_response"));
     const std::optional<std::string> text = utf8Text(answer.body, charsetOf(answer.contentType));
     Json result;

@@ -124,6 +124,7 @@ private:
         QByteArray contentType;
         QByteArray body;
         quint64 generation = 0; // the session the request was sent in
+        bool tooLarge = false;  // stopped while arriving: past kMaxAnswerBytes
     };
     QCoro::Task<Answer> send(QByteArray verb, QString path, std::optional<Json> body);
     Json decodeAnswer(const Answer &answer);

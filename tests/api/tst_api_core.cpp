@@ -34,6 +34,7 @@ private slots:
     void redirectsAreAnswers();
     void silentServerTimesOut_data();
     void silentServerTimesOut();
+    void endlessAnswerIsStopped();
     void lateAnswerIsIgnored();
     void hungRequestsFreeTheirConnections();
     void defaultLimitIsTwentySeconds();
@@ -374,6 +375,25 @@ void TestApiCore::silentServerTimesOut() {
     else
         out = finish(f.api.patch("/slow", Json::object()));
     QCOMPARE(apiError(*out), std::optional(std::pair(0, QStringLiteral("timeout"))));
+}
+
+// An answer without a length that never ends is cut off at the bound as it arrives: before, the
+// client held all of it until the time limit, a gigabyte from a fast enough service.
+void TestApiCore::endlessAnswerIsStopped() {
+    Fixture f;
+    f.api.setRequestTimeout(60s);
+    FakeServer::Reply endless;
+    endless.endless = true;
+    endless.body = QByteArray(64 * 1024, ' ');
+    f.server.on("GET", "/endless", endless);
+    auto out = finish(f.api.get("/endless"), 50000);
+    QVERIFY(out->done);
+    QCOMPARE(apiError(*out), std::optional(std::pair(200, QStringLiteral("bad_response"))));
+
+    // The client goes on as before.
+    f.server.onJson("GET", "/thing", 200, R"({"ok":true})");
+    auto next = finish(f.api.get("/thing"));
+    QVERIFY(next->done && !next->error);
 }
 
 void TestApiCore::lateAnswerIsIgnored() {

@@ -126,6 +126,18 @@ void FakeServer::answer(QTcpSocket *socket, const Request &request) {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             out += name + ": " + value + "\r\n";
+        if (reply.endless) {
+            guard->write(out + "Connection: close\r\n\r\n");
+            // Keeps about a megabyte queued, so the answer flows as fast as the client takes it.
+            auto more = [guard, body = reply.body] {
+                while (guard && guard->state() == QAbstractSocket::ConnectedState &&
+                       guard->bytesToWrite() < (1 << 20))
+                    guard->write(body);
+            };
+            QObject::connect(guard.data(), &QTcpSocket::bytesWritten, guard.data(), more);
+            more();
+            return;
+        }
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
         out += reply.body;
         guard->write(out);

@@ -23,6 +23,7 @@ public:
         int delayMs = 0;
         bool neverAnswer = false;
         bool closeConnection = false; // drop the connection without answering
+        bool endless = false;         // no length: the body again and again, until the client hangs up
     };
     struct Request {
         QByteArray method;
