@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace orvi {
 
 namespace {
@@ -93,6 +97,10 @@ QCoro::Task<> logoutDetached(QPointer<Api> api) {
 }
 
 const char *const kTooLarge = "orviTooLarge";
+
+// An answer this large leaves memory behind once read: its buffers and its tree are freed, but
+// the allocator keeps the pages.
+constexpr qsizetype kReleaseAfterBytes = 1024 * 1024;
 
 // Stops an answer that would pass the client's bound as it arrives, by its declared length or
 // by what came: the whole body would otherwise be held in memory first, however large.
@@ -346,8 +354,24 @@ Json Api::decode(int status, const QByteArray &contentType, const QByteArray &bo
     return decodeAnswer(Answer{status, contentType, body, m_generation});
 }
 
+// Hands the pages freed after a large answer back to the system, once the screens have read it:
+// glibc keeps them otherwise, so that one large answer (or a hostile one, cut off at the bound)
+// would hold tens of megabytes for as long as the application runs.
+void Api::releaseMemorySoon() {
+#if defined(__GLIBC__)
+    if (!m_releaseTimer) {
+        m_releaseTimer = new QTimer(this);
+        m_releaseTimer->setSingleShot(true);
+        m_releaseTimer->setInterval(2000);
+        connect(m_releaseTimer, &QTimer::timeout, this, [] { malloc_trim(0); });
+    }
+    m_releaseTimer->start();
+#endif
+}
+
 Json Api::decodeAnswer(const Answer &answer) {
     const int status = answer.status;
+    if (answer.tooLarge || answer.body.size() > kReleaseAfterBytes) releaseMemorySoon();
     if (answer.tooLarge || std::size_t(answer.body.size()) > kMaxAnswerBytes)
         throw ApiException(status, QStringLiteral("bad_response"));
     const std::optional<std::string> text = utf8Text(answer.body, charsetOf(answer.contentType));

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <optional>
 
@@ -129,6 +130,7 @@ private:
     QCoro::Task<Answer> send(QByteArray verb, QString path, std::optional<Json> body);
     Json decodeAnswer(const Answer &answer);
     void startLogout();
+    void releaseMemorySoon();
     TokenRead *startTokenRead();
     QCoro::Task<> readStore(QPointer<TokenRead> read);
     QCoro::Task<> migrateToken(QString token);
@@ -143,6 +145,7 @@ private:
     QPointer<TokenRead> m_read; // the store read that callers wait on, until it settles
     bool m_storeBusy = false;   // a store read has not answered yet, even past its limit
     bool m_sessionOnly = false;
+    QTimer *m_releaseTimer = nullptr;
     quint64 m_generation = 0; // bumped by every sign-in and sign-out
 };
 
