@@ -676,11 +676,25 @@ class Driver:
             return None
         return None
 
+    def rss_parts(self):
+        """RSS split into anonymous memory (the heaps, the JavaScript heap), mapped files (code,
+        fonts, models) and shared memory (the window's buffers), in MB."""
+        parts = {}
+        try:
+            with open("/proc/%d/status" % self.args.pid) as f:
+                for line in f:
+                    for key, name in (("RssAnon:", "anonMb"), ("RssFile:", "fileMb"), ("RssShmem:", "shmemMb")):
+                        if line.startswith(key):
+                            parts[name] = int(line.split()[1]) // 1024
+        except OSError:
+            pass
+        return parts
+
     def heap_probe(self, when, trim):
         """ORVI_SOAK_PROBE: glibc's own figures (bytes in use against bytes held by the allocator,
         printed by malloc_stats into the application's output) and, at the end, RSS before and
         after malloc_trim hands freed memory back: objects that stay show as bytes in use, freed
-        memory the allocator keeps only as bytes held. The round-1 probe does not trim, so the
+        memory the allocator keeps only as bytes held. The probes after rounds 1 and 2 do not trim, so the
         growth measured after it is the same as in a run without the probe."""
         if not os.environ.get("ORVI_SOAK_PROBE"):
             return None
@@ -690,9 +704,10 @@ class Driver:
             calls += ["-ex", "call (int)malloc_trim(0)", "-ex", "call (void)malloc_stats()"]
         subprocess.run(["gdb", "-p", str(self.args.pid), "-batch", "-nx", *calls],
                        check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-        probe = {"when": when, "rssMb": before}
+        probe = {"when": when, "rssMb": before, **self.rss_parts()}
         if trim:
             probe["rssAfterTrimMb"] = self.rss()
+            probe["anonAfterTrimMb"] = self.rss_parts().get("anonMb")
         print("soak: probe %s: %s (malloc_stats in the application's output)" % (when, probe), flush=True)
         return probe
 
@@ -741,8 +756,8 @@ class Driver:
                 baseline_round = rounds
             if now() >= end:
                 break
-            if rounds == 1:
-                probes.append(self.heap_probe("round 1", trim=False))
+            if rounds <= 2:
+                probes.append(self.heap_probe("round %d" % rounds, trim=False))
         rss_last = self.rss()
         probes.append(self.heap_probe("end", trim=True))
         self.read_log()
