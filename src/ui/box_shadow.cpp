@@ -100,7 +100,6 @@ void BoxShadow::renderMask(const QSize &size) {
     m_maskRadius = m_radius;
     m_maskBlur = m_blur;
     m_maskOffset = m_offsetY;
-    m_tintColor = QColor(); // the tint follows the new coverage
 }
 
 void BoxShadow::paint(QPainter *painter) {
@@ -110,23 +109,21 @@ void BoxShadow::paint(QPainter *painter) {
     const QSize size(int(std::ceil(width())), int(std::ceil(height())));
     if (size != m_maskSize || m_radius != m_maskRadius || m_blur != m_maskBlur || m_offsetY != m_maskOffset)
         renderMask(size);
-    if (m_color != m_tintColor) {
-        QImage tinted(size, QImage::Format_ARGB32_Premultiplied);
-        const float r = float(m_color.redF()), g = float(m_color.greenF()), b = float(m_color.blueF());
-        const float a = float(m_color.alphaF());
-        for (int y = 0; y < size.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(tinted.scanLine(y));
-            const float *cover = m_mask.data() + size_t(y) * size_t(size.width());
-            for (int x = 0; x < size.width(); ++x) {
-                const float alpha = std::clamp(cover[x], 0.0f, 1.0f) * a;
-                row[x] = qRgba(int(std::lround(r * alpha * 255)), int(std::lround(g * alpha * 255)),
-                               int(std::lround(b * alpha * 255)), int(std::lround(alpha * 255)));
-            }
+    // The tinted image is not kept: the item holds what was painted, and paints again only when
+    // the shadow changes. Kept, it cost every card on every open tab 4 bytes a pixel.
+    QImage tinted(size, QImage::Format_ARGB32_Premultiplied);
+    const float r = float(m_color.redF()), g = float(m_color.greenF()), b = float(m_color.blueF());
+    const float a = float(m_color.alphaF());
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(tinted.scanLine(y));
+        const float *cover = m_mask.data() + size_t(y) * size_t(size.width());
+        for (int x = 0; x < size.width(); ++x) {
+            const float alpha = std::clamp(cover[x], 0.0f, 1.0f) * a;
+            row[x] = qRgba(int(std::lround(r * alpha * 255)), int(std::lround(g * alpha * 255)),
+                           int(std::lround(b * alpha * 255)), int(std::lround(alpha * 255)));
         }
-        m_tinted = tinted;
-        m_tintColor = m_color;
     }
-    painter->drawImage(QPointF(0, 0), m_tinted);
+    painter->drawImage(QPointF(0, 0), tinted);
 }
 
 } // namespace orvi

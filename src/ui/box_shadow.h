@@ -47,8 +47,6 @@ private:
     std::vector<float> m_mask;
     QSize m_maskSize;
     qreal m_maskRadius = -1, m_maskBlur = -1, m_maskOffset = 0;
-    QImage m_tinted;
-    QColor m_tintColor;
 };
 
 } // namespace orvi
