@@ -94,7 +94,8 @@ Item {
         }
 
         NumberAnimation { id: grow; target: ripple; property: "spread"; from: 0; duration: Theme.reduced(300); easing.type: Easing.OutCubic }
-        NumberAnimation { id: fade; target: ripple; property: "opacity"; to: 0; duration: Theme.reduced(350) }
+        // Spent, the disc goes, and with it the ripple's image.
+        NumberAnimation { id: fade; target: ripple; property: "opacity"; to: 0; duration: Theme.reduced(350); onFinished: ripple.spread = 0 }
     }
 
     Rectangle {

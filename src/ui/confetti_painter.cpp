@@ -9,7 +9,7 @@ namespace orvi {
 
 const QRgb ConfettiPainter::kColors[5] = {0xFF14B8A6, 0xFF0D9488, 0xFF06B6D4, 0xFF10B981, 0xFFF59E0B};
 
-ConfettiPainter::ConfettiPainter(QQuickItem *parent) : QQuickPaintedItem(parent) {
+ConfettiPainter::ConfettiPainter(QQuickItem *parent) : TransientPaintedItem(parent) {
     setAntialiasing(true);
     // Taps go to what lies underneath.
     setAcceptedMouseButtons(Qt::NoButton);
@@ -73,6 +73,10 @@ QPointF ConfettiPainter::position(const ConfettiParticle &p, qreal t, const QSiz
 
 qreal ConfettiPainter::turn(const ConfettiParticle &p, qreal t) {
     return p.phase + 8 * t;
+}
+
+bool ConfettiPainter::showing() const {
+    return m_running;
 }
 
 void ConfettiPainter::paint(QPainter *painter) {

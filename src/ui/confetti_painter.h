@@ -3,10 +3,11 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
-#include <QQuickPaintedItem>
 #include <QRandomGenerator>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+
+#include "transient_painted_item.h"
 
 namespace orvi {
 
@@ -23,7 +24,7 @@ struct ConfettiParticle {
 // asks for a burst, which the view's 1600 ms clock plays through progress 0 to 1. It paints only
 // while a burst runs and never takes pointer input. The 60 pieces are made for the first burst,
 // from a source seeded by the system, and every later burst reuses them.
-class ConfettiPainter : public QQuickPaintedItem {
+class ConfettiPainter : public TransientPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool fire READ fire WRITE setFire NOTIFY fireChanged)
@@ -60,6 +61,9 @@ public:
     static const QRgb kColors[5];
 
     void paint(QPainter *painter) override;
+
+protected:
+    bool showing() const override;
 
 signals:
     void fireChanged();

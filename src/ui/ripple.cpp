@@ -6,7 +6,7 @@
 
 namespace orvi {
 
-Ripple::Ripple(QQuickItem *parent) : QQuickPaintedItem(parent) {
+Ripple::Ripple(QQuickItem *parent) : TransientPaintedItem(parent) {
     setAntialiasing(true);
 }
 
@@ -42,6 +42,11 @@ qreal Ripple::reachFrom(QPointF p) const {
     const qreal dx = std::max(p.x(), width() - p.x());
     const qreal dy = std::max(p.y(), height() - p.y());
     return std::hypot(dx, dy);
+}
+
+// A spent ripple (spread back at 0) holds no image.
+bool Ripple::showing() const {
+    return m_spread > 0 && m_color.alpha() > 0;
 }
 
 void Ripple::paint(QPainter *painter) {

@@ -2,14 +2,15 @@
 
 #include <QColor>
 #include <QPointF>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+#include "transient_painted_item.h"
 
 namespace orvi {
 
 // A tap ripple: a disc spreading from `center`, cut to the item's rounded shape so that it never
 // spills past the corners of the card it sits on.
-class Ripple : public QQuickPaintedItem {
+class Ripple : public TransientPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QPointF center READ center WRITE setCenter NOTIFY rippleChanged)
@@ -32,6 +33,9 @@ public:
     Q_INVOKABLE qreal reachFrom(QPointF point) const;
 
     void paint(QPainter *painter) override;
+
+protected:
+    bool showing() const override;
 
 signals:
     void rippleChanged();
