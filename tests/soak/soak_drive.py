@@ -241,6 +241,16 @@ class Driver:
     def type_into(self, node, text):
         if not self.click(node):
             return False
+        # Only a field that took the focus gets the typing: the tree read a moment ago may show a
+        # field that has since been hidden (a list pane while its list reloads), and keys typed
+        # then reach no field at all, which is not typing lost.
+        try:
+            focused = node.getState().contains(pyatspi.STATE_FOCUSED)
+        except Exception:
+            focused = False
+        if not focused:
+            self.trace("not typing %r: %r did not take the focus" % (text, self.screen.info(node)[1]))
+            return False
         xdo("key", "ctrl+a")
         xdo("type", "--delay", "15", text)
         time.sleep(0.2)
