@@ -114,6 +114,7 @@ class ShadowNode : public QSGNode {
 public:
     std::shared_ptr<QSGTexture> texture;
     ShadowKey key;
+    QRectF rect;
 };
 
 } // namespace
@@ -225,27 +226,25 @@ QSGNode *BoxShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
         patches.append({QRectF(QPointF(0, 0), QSizeF(key.image)), QRectF(0, 0, wd / dpr, hd / dpr)});
     }
 
+    // Any change makes the node again, pieces set up before they join the tree: the software
+    // renderer reads a piece as it is added, and pieces changed in place (another rectangle or
+    // texture) went on drawing at their old size there.
     auto *node = static_cast<ShadowNode *>(old);
-    if (!node) node = new ShadowNode;
-    if (!node->texture || !(node->key == key)) {
-        node->texture = shadowTextures().get(key); // before the old one goes, in case it is the same
-        node->key = key;
-    }
-    while (node->childCount() > patches.size())
-        delete node->lastChild();
-    while (node->childCount() < patches.size()) {
+    if (node && node->key == key && node->rect == boundingRect()) return node;
+    std::shared_ptr<QSGTexture> texture = shadowTextures().get(key); // before the old node lets go
+    delete old;
+    node = new ShadowNode;
+    node->texture = std::move(texture);
+    node->key = key;
+    node->rect = boundingRect();
+    for (const Patch &patch : patches) {
         QSGImageNode *piece = window()->createImageNode();
         piece->setOwnsTexture(false);
         piece->setFiltering(QSGTexture::Linear);
-        node->appendChildNode(piece);
-    }
-    QSGNode *child = node->firstChild();
-    for (const Patch &patch : patches) {
-        auto *piece = static_cast<QSGImageNode *>(child);
         piece->setTexture(node->texture.get());
         piece->setSourceRect(patch.source);
         piece->setRect(patch.target);
-        child = child->nextSibling();
+        node->appendChildNode(piece);
     }
     return node;
 }

@@ -374,27 +374,33 @@ private slots:
     }
 
     // A card's shadow is drawn in stretched pieces of a small one (or whole, when the box is too
-    // small for that); either way it is the shadow of the whole box, without seams.
+    // small for that); either way it is the shadow of the whole box, without seams, also after the
+    // box grows or shrinks across that line while it is on screen.
     void boxShadowPiecesMakeTheWholeShadow_data() {
         QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("then");
         QTest::addColumn<qreal>("radius");
         QTest::addColumn<qreal>("blur");
         QTest::addColumn<qreal>("offset");
-        QTest::newRow("resting card") << QSize(330, 190) << 18.0 << 24.0 << 6.0;
-        QTest::newRow("brand glow, wide and low") << QSize(400, 130) << 18.0 << 30.0 << 10.0;
-        QTest::newRow("shadow cast upwards") << QSize(200, 200) << 8.0 << 12.0 << -4.0;
-        QTest::newRow("round button, whole") << QSize(76, 76) << 38.0 << 30.0 << 10.0;
-        QTest::newRow("narrow, whole") << QSize(60, 300) << 18.0 << 24.0 << 6.0;
+        QTest::newRow("resting card, then too small")
+            << QSize(330, 190) << QSize(60, 40) << 18.0 << 24.0 << 6.0;
+        QTest::newRow("brand glow, wide and low, then larger")
+            << QSize(400, 130) << QSize(460, 240) << 18.0 << 30.0 << 10.0;
+        QTest::newRow("shadow cast upwards") << QSize(200, 200) << QSize(200, 200) << 8.0 << 12.0 << -4.0;
+        QTest::newRow("round button, whole, then large")
+            << QSize(76, 76) << QSize(330, 190) << 38.0 << 30.0 << 10.0;
+        QTest::newRow("narrow, whole") << QSize(60, 300) << QSize(60, 300) << 18.0 << 24.0 << 6.0;
     }
     void boxShadowPiecesMakeTheWholeShadow() {
         QFETCH(QSize, box);
+        QFETCH(QSize, then);
         QFETCH(qreal, radius);
         QFETCH(qreal, blur);
         QFETCH(qreal, offset);
         QTemporaryDir dir;
         ViewFixture f;
         QVERIFY(f.show(page(dir, QStringLiteral(R"(Rectangle { color: "white"
-            Item { id: box; x: 80; y: 80; width: %1; height: %2 }
+            Item { id: box; objectName: "box"; x: 80; y: 80; width: %1; height: %2 }
             BoxShadow { objectName: "shadow"; anchors.fill: box; anchors.margins: -extent
                         color: "#a0000000"; radius: %3; blur: %4; offsetY: %5 }
         })")
@@ -404,29 +410,35 @@ private slots:
                                      .arg(blur)
                                      .arg(offset)
                                      .toUtf8()),
-                       box.width() + 160, box.height() + 160));
-        auto *shadow = f.find("shadow");
-        const int e = int(shadow->property("extent").toReal());
-        const QImage shot = f.window.grabWindow();
-        const QSize size = box + QSize(2 * e, 2 * e);
-        const QImage whole = renderBoxShadow(size, QRectF(e, e + offset, box.width(), box.height()), radius,
-                                             blur / 2, QColor::fromRgba(0xa0000000));
-        const QPoint origin(80 - e, 80 - e);
-        int worst = 0;
-        QPoint worstAt;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x) {
-                if (!shot.rect().contains(origin + QPoint(x, y))) continue;
-                const int want = 255 - qAlpha(whole.pixel(x, y)); // black over white
-                const int got = qGray(shot.pixel(origin + QPoint(x, y)));
-                if (std::abs(got - want) > worst) {
-                    worst = std::abs(got - want);
-                    worstAt = QPoint(x, y);
+                       std::max(box.width(), then.width()) + 160,
+                       std::max(box.height(), then.height()) + 160));
+        const int e = int(f.find("shadow")->property("extent").toReal());
+        for (const QSize size : {box, then}) {
+            f.find("box")->setSize(size);
+            const QImage shot = f.window.grabWindow();
+            const QSize image = size + QSize(2 * e, 2 * e);
+            const QImage whole = renderBoxShadow(image, QRectF(e, e + offset, size.width(), size.height()),
+                                                 radius, blur / 2, QColor::fromRgba(0xa0000000));
+            const QPoint origin(80 - e, 80 - e);
+            int worst = 0;
+            QPoint worstAt;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (!shot.rect().contains(origin + QPoint(x, y))) continue;
+                    const int want = 255 - qAlpha(whole.pixel(x, y)); // black over white
+                    const int got = qGray(shot.pixel(origin + QPoint(x, y)));
+                    if (std::abs(got - want) > worst) {
+                        worst = std::abs(got - want);
+                        worstAt = QPoint(x, y);
+                    }
                 }
-            }
-        QVERIFY2(
-            worst <= 2,
-            qPrintable(QStringLiteral("off by %1 at %2,%3").arg(worst).arg(worstAt.x()).arg(worstAt.y())));
+            QVERIFY2(worst <= 2, qPrintable(QStringLiteral("%1×%2: off by %3 at %4,%5")
+                                                .arg(size.width())
+                                                .arg(size.height())
+                                                .arg(worst)
+                                                .arg(worstAt.x())
+                                                .arg(worstAt.y())));
+        }
     }
 
     void gradeButtons() {
