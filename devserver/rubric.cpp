@@ -170,6 +170,8 @@ RubricResult rubricMark(std::string_view text, const TaskBrief &brief, int issue
         brief.keywords.empty() ? 1.0 : 1.0 - double(r.missing.size()) / double(brief.keywords.size());
     const double keyFit = std::min(1.0, keyShare / 0.75);
     Criterion task{"task", "Hoàn thành yêu cầu", half(5 * lengthFit * keyFit), {}};
+    // Rounding never lifts an answer under the length to the top band.
+    if (n < minWords) task.band = std::min(task.band, 4.5);
     if (n == 0)
         task.feedbackVi = "Chưa có bài làm.";
     else if (n < minWords)
@@ -216,6 +218,8 @@ RubricResult rubricMark(std::string_view text, const TaskBrief &brief, int issue
     Criterion range{"range", "Vốn từ và câu", half(5 * evidence * (0.6 * lexical + 0.4 * sentenceFit)), {}};
     if (n == 0)
         range.feedbackVi = "Chưa có gì để chấm vốn từ.";
+    else if (evidence < 0.5)
+        range.feedbackVi = "Bài quá ngắn để thấy vốn từ; viết thêm vài câu với những từ khác nhau.";
     else if (lexical < 0.75)
         range.feedbackVi = "Lặp lại nhiều từ (" + std::to_string(r.distinct) + " từ khác nhau trên " +
                            std::to_string(n) + " từ); thử dùng từ đồng nghĩa.";

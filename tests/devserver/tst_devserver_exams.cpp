@@ -4,6 +4,7 @@
 #include "exams.h"
 #include "rubric.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -359,6 +360,11 @@ private slots:
         const RubricResult missing = rubricMark(kStrongEssay.toStdString(), more, 0);
         QCOMPARE(missing.missing, std::vector<std::string>{"scholarship"});
 
+        // One word under the length is not the top band, whatever the rounding.
+        TaskBrief longer = essayBrief();
+        longer.minWords = strong.words + 1;
+        QCOMPARE(band(rubricMark(kStrongEssay.toStdString(), longer, 0), "task"), 4.5);
+
         // Apostrophes and hyphens inside words keep them whole.
         QCOMPARE(rubricWords("It's a well-known don't- 'x"),
                  (std::vector<std::string>{"it's", "a", "well-known", "don't", "x"}));
@@ -578,6 +584,15 @@ private slots:
                         ++(q.contains("minWords") ? tasks : items)[s["skill"]];
             QVERIFY2(items["listening"] >= 20 && items["reading"] >= 20, id.c_str());
             QVERIFY2(tasks["writing"] >= 1 && tasks["speaking"] >= 1, id.c_str());
+            // The time limit is the paper's own: the sum of its sections' minutes, as their titles say.
+            int minutes = 0;
+            for (const Json &s : paper["sections"]) {
+                const QRegularExpressionMatch m =
+                    QRegularExpression(R"(\((\d+) phút\))").match(QString::fromStdString(s["title"]));
+                QVERIFY2(m.hasMatch(), id.c_str());
+                minutes += m.captured(1).toInt();
+            }
+            QCOMPARE(paper["timeLimitMin"].get<int>(), minutes);
 
             Json answers = Json::object();
             std::map<std::string, int> given;
