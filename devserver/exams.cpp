@@ -29,6 +29,10 @@ CREATE TABLE IF NOT EXISTS exam_attempts(
   scores TEXT
 );
 CREATE INDEX IF NOT EXISTS exam_attempts_user ON exam_attempts(user_id);
+CREATE TABLE IF NOT EXISTS exam_reviews(
+  attempt_id INTEGER PRIMARY KEY,
+  review TEXT NOT NULL
+);
 )";
 
 constexpr size_t kMaxAnswers = 2000;
@@ -115,12 +119,28 @@ void checkPaper(const Json &p, const Json &scales, std::set<std::string> &ids) {
                     if (!q.contains("minWords") || !q["minWords"].is_number_integer() ||
                         q["minWords"].get<int>() < 1)
                         bad(qid, "a task has minWords");
+                    if (q.contains("maxWords") && (!q["maxWords"].is_number_integer() ||
+                                                   q["maxWords"].get<int>() < q["minWords"].get<int>()))
+                        bad(qid, "a task's maxWords is at least its minWords");
+                    const Json &keys = listOf(q, "keywords");
+                    if (keys.empty() || !std::all_of(keys.begin(), keys.end(), [](const Json &k) {
+                            return k.is_string() && !trim(k.get<std::string>()).empty();
+                        }))
+                        bad(qid, "a task lists its keywords");
+                    if (q.contains("paragraphs") &&
+                        (!q["paragraphs"].is_number_integer() || q["paragraphs"].get<int>() < 0))
+                        bad(qid, "a task's paragraphs is a count");
                 } else if (listOf(q, "accept").empty()) {
                     bad(qid, "a short answer lists what it accepts");
                 }
             }
         }
     }
+}
+
+// An option or accepted answer as the learner reads it.
+std::string shown(const Json &v) {
+    return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
 std::string lowerTrim(std::string_view s) {
@@ -167,40 +187,15 @@ double ieltsOverall(double mean) {
     return whole + 1;
 }
 
-std::vector<std::string> rubricWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::string current;
-    const auto flush = [&] {
-        while (!current.empty() && (current.back() == '\'' || current.back() == '-'))
-            current.pop_back();
-        if (!current.empty()) words.push_back(current);
-        current.clear();
-    };
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c >= 0x80)
-            current.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-        else if ((c == '\'' || c == '-') && !current.empty())
-            current.push_back(static_cast<char>(c));
-        else
-            flush();
-    }
-    flush();
-    return words;
-}
-
-RubricMark rubricMark(std::string_view text, int minWords, int issues) {
-    RubricMark m;
-    const auto words = rubricWords(text);
-    m.words = static_cast<int>(words.size());
-    if (m.words == 0) return m;
-    m.distinct = static_cast<int>(std::set<std::string>(words.begin(), words.end()).size());
-    m.length = std::min(1.0, double(m.words) / std::max(1, minWords));
-    const double per100 = 100.0 * issues / m.words;
-    m.accuracy = std::max(0.0, 1.0 - per100 / 10.0);
-    m.range = std::min(1.0, (double(m.distinct) / m.words) / 0.6);
-    m.score = m.length * (0.5 + 0.3 * m.accuracy + 0.2 * m.range);
-    return m;
+TaskBrief taskBrief(const Json &q, const std::string &skill) {
+    TaskBrief brief;
+    brief.minWords = q.value("minWords", 1);
+    brief.maxWords = q.value("maxWords", 0);
+    for (const Json &k : listOf(q, "keywords"))
+        if (k.is_string()) brief.keywords.push_back(asciiLower(k.get<std::string>()));
+    // Spoken answers are not laid out in paragraphs; written ones default to one.
+    brief.paragraphs = q.value("paragraphs", skill == "speaking" ? 0 : 1);
+    return brief;
 }
 
 ExamBook ExamBook::build(std::string_view papersJson, std::string_view scalesJson) {
@@ -215,6 +210,9 @@ ExamBook ExamBook::build(std::string_view papersJson, std::string_view scalesJso
         for (const std::string &skill : kSkills)
             checkTable(scale.at("skills").at(skill), type + "/" + skill);
         if (scale.contains("levels")) checkTable(scale["levels"].at("table"), type + "/levels");
+        if (scale.contains("skillLevels"))
+            for (const auto &[skill, table] : scale["skillLevels"].items())
+                checkTable(table, type + "/" + skill + " levels");
         book.m_scales[type] = scale;
     }
     std::set<std::string> ids;
@@ -291,8 +289,11 @@ Json ExamBook::mark(const Json &paper, const Json &answers,
                     const std::function<int(const std::string &)> &issues) const {
     const Json &scale = m_scales.at(text(paper, "type"));
     std::map<std::string, std::pair<double, double>> earned; // skill → (marks, possible)
+    Json questions = Json::array();
+    Json tasks = Json::array();
     for (const Json &s : listOf(paper, "sections")) {
-        auto &[got, possible] = earned[text(s, "skill")];
+        const std::string skill = text(s, "skill");
+        auto &[got, possible] = earned[skill];
         for (const Json &part : listOf(s, "parts"))
             for (const Json &q : listOf(part, "questions")) {
                 const std::string qid = text(q, "id");
@@ -300,19 +301,51 @@ Json ExamBook::mark(const Json &paper, const Json &answers,
                 const std::string answer = it != answers.end() ? it->get<std::string>() : std::string();
                 const std::string kind = kindOf(q);
                 possible += 1;
-                if (isChoice(kind)) {
-                    got += trim(answer) == std::to_string(q["key"].get<int>()) ? 1 : 0;
-                } else if (isTask(kind)) {
-                    got += rubricMark(answer, q["minWords"].get<int>(), answer.empty() ? 0 : issues(answer))
-                               .score;
-                } else {
-                    const std::string given = lowerTrim(answer);
-                    for (const Json &a : listOf(q, "accept"))
-                        if (a.is_string() && lowerTrim(a.get<std::string>()) == given && !given.empty()) {
-                            got += 1;
-                            break;
-                        }
+                if (isTask(kind)) {
+                    const RubricResult r =
+                        rubricMark(answer, taskBrief(q, skill), trim(answer).empty() ? 0 : issues(answer));
+                    got += r.share;
+                    Json criteria = Json::array();
+                    for (const Criterion &c : r.criteria)
+                        criteria.push_back(Json{{"key", c.key},
+                                                {"label", c.label},
+                                                {"band", c.band},
+                                                {"max", 5},
+                                                {"feedback", c.feedbackVi}});
+                    tasks.push_back(Json{{"id", qid},
+                                         {"skill", skill},
+                                         {"prompt", q.value("prompt", "")},
+                                         {"words", r.words},
+                                         {"score", scaledScore(scale["skills"][skill], 100.0 * r.share)},
+                                         {"criteria", std::move(criteria)}});
+                    continue;
                 }
+                bool right = false;
+                std::string given = trim(answer), expected;
+                if (isChoice(kind)) {
+                    const Json &options = listOf(q, "options");
+                    const int key = q["key"].get<int>();
+                    right = given == std::to_string(key);
+                    expected = shown(options[static_cast<size_t>(key)]);
+                    // The learner's pick as its text; anything that is no index stays as sent.
+                    if (!given.empty() && given.find_first_not_of("0123456789") == std::string::npos &&
+                        given.size() < 4 && std::stoul(given) < options.size())
+                        given = shown(options[std::stoul(given)]);
+                } else {
+                    const std::string folded = lowerTrim(answer);
+                    for (const Json &a : listOf(q, "accept"))
+                        if (a.is_string() && !folded.empty() && lowerTrim(a.get<std::string>()) == folded)
+                            right = true;
+                    expected = shown(listOf(q, "accept").at(0));
+                }
+                if (right) got += 1;
+                questions.push_back(Json{{"id", qid},
+                                         {"skill", skill},
+                                         {"part", part.value("title", "")},
+                                         {"prompt", q.value("prompt", "")},
+                                         {"answer", given},
+                                         {"right", expected},
+                                         {"correct", right}});
             }
     }
     Json scores = Json::object();
@@ -350,6 +383,10 @@ Json ExamBook::mark(const Json &paper, const Json &answers,
     };
     for (const auto &[k, v] : scores.items())
         if (v.is_number()) put(k, formatScore(v));
+    if (scale.contains("skillLevels"))
+        for (const auto &[skill, table] : scale["skillLevels"].items())
+            if (scores.contains(skill))
+                put(skill + ".level", scaledScore(table, scores[skill].get<double>()).get<std::string>());
     if (scale.contains("levels")) {
         const Json &levels = scale["levels"];
         const std::string by = levels.at("by");
@@ -357,7 +394,8 @@ Json ExamBook::mark(const Json &paper, const Json &answers,
             put("level", scaledScore(levels["table"], scores[by].get<double>()).get<std::string>());
     }
     scores["label"] = label;
-    return scores;
+    return Json{{"scores", std::move(scores)},
+                {"review", Json{{"questions", std::move(questions)}, {"tasks", std::move(tasks)}}}};
 }
 
 void ExamRoutes::install(App &app, httplib::Server &svr) {
@@ -404,16 +442,19 @@ void ExamRoutes::install(App &app, httplib::Server &svr) {
             if (!id) throw HttpError(404, "not_found");
             auto lease = a->db().acquire();
             std::string paperId;
-            std::optional<std::string> stored;
-            {
+            std::optional<std::string> stored, review;
+            const auto read = [&] {
                 auto st =
-                    lease->prepare("SELECT paper_id, scores FROM exam_attempts WHERE id = ? AND user_id = ?");
+                    lease->prepare("SELECT a.paper_id, a.scores, r.review FROM exam_attempts a LEFT JOIN "
+                                   "exam_reviews r ON r.attempt_id = a.id WHERE a.id = ? AND a.user_id = ?");
                 st.bind(1, *id).bind(2, user);
                 // Another learner's attempt is as unknown as one that never was.
                 if (!st.step()) throw HttpError(404, "not_found");
                 paperId = st.text(0);
                 stored = st.optText(1);
-            }
+                review = st.optText(2);
+            };
+            read();
             if (!stored) {
                 const Json *paper = book.startable(paperId);
                 if (!paper) throw HttpError(404, "not_found");
@@ -422,17 +463,25 @@ void ExamRoutes::install(App &app, httplib::Server &svr) {
                     if (!checker) return 0;
                     return static_cast<int>(checker->check(t.substr(0, GrammarChecker::kMaxChars)).size());
                 };
-                const Json scores = book.mark(*paper, answers, issues);
+                const Json marked = book.mark(*paper, answers, issues);
                 // Marked once: a submission racing this one keeps whichever came first.
                 auto st = lease->prepare(
                     "UPDATE exam_attempts SET scores = ?, submitted_at = ? WHERE id = ? AND scores IS NULL");
-                st.bind(1, scores.dump()).bind(2, a->clock().now()).bind(3, *id);
+                st.bind(1, marked["scores"].dump()).bind(2, a->clock().now()).bind(3, *id);
                 st.run();
-                auto again = lease->prepare("SELECT scores FROM exam_attempts WHERE id = ?");
-                again.bind(1, *id);
-                if (again.step()) stored = again.text(0);
+                // Only the submission that marked the attempt keeps its review.
+                if (lease->changes() > 0) {
+                    auto keep =
+                        lease->prepare("INSERT OR IGNORE INTO exam_reviews(attempt_id, review) VALUES(?, ?)");
+                    keep.bind(1, *id).bind(2, marked["review"].dump());
+                    keep.run();
+                }
+                read();
             }
-            sendJson(res, 200, Json{{"scores", Json::parse(stored.value_or("{}"))}});
+            Json out{{"scores", Json::parse(stored.value_or("{}"))}};
+            // Attempts marked before reviews were kept have none.
+            if (review) out["review"] = Json::parse(*review);
+            sendJson(res, 200, out);
         }));
 
     svr.Get(R"(/v1/audio/exam/([a-z0-9-]{1,64})/([a-z0-9-]{1,64})\.wav)",

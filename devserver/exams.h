@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_util.h"
+#include "rubric.h"
 
 #include <functional>
 #include <map>
@@ -20,20 +21,8 @@ double ieltsOverall(double mean);
 // To the nearest half, halfway values (a quarter) rounding up.
 double nearestHalf(double value);
 
-// A written or spoken answer against its task, between 0 and 1: length against the task's
-// minimum, times a mix of accuracy (the checker's issues per 100 words) and vocabulary range
-// (distinct words over words).
-struct RubricMark {
-    int words = 0;
-    int distinct = 0;
-    double length = 0;   // words / minimum, at most 1
-    double accuracy = 0; // 1 at no issue, 0 at 10 or more issues per 100 words
-    double range = 0;    // distinct / words against 0.6, at most 1
-    double score = 0;    // length × (0.5 + 0.3 accuracy + 0.2 range)
-};
-RubricMark rubricMark(std::string_view text, int minWords, int issues);
-// The words of a text (letters, digits and inner apostrophes or hyphens), lower case.
-std::vector<std::string> rubricWords(std::string_view text);
+// The brief of a written or spoken task as the paper gives it.
+TaskBrief taskBrief(const Json &question, const std::string &skill);
 
 // The mock-exam papers and each exam's scales, from the data files compiled into the service.
 class ExamBook {
@@ -54,7 +43,8 @@ public:
     // The listening script of one part, or nullptr.
     const std::string *script(const std::string &paperId, const std::string &partId) const;
     // Marks `answers` (question id → text) on the paper's exam scale; `issues` counts the
-    // writing checker's findings in a text.
+    // writing checker's findings in a text. Gives {scores, review}: the review lists every
+    // objective question with the answer given and the right one, and each task's rubric.
     Json mark(const Json &paper, const Json &answers,
               const std::function<int(const std::string &)> &issues) const;
 

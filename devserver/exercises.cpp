@@ -261,14 +261,52 @@ std::vector<const Exercise *> ExerciseBank::draw(size_t limit, const std::string
         if (!skill.empty() && e.skill != skill) continue;
         matching.push_back(&e);
     }
-    // A partial shuffle: the first `limit` places get distinct items.
-    const size_t n = std::min(limit, matching.size());
-    for (size_t i = 0; i < n; ++i) {
-        std::uniform_int_distribution<size_t> pick(i, matching.size() - 1);
-        std::swap(matching[i], matching[pick(random)]);
+    // Items in random order, each kept only when neither its clip (the passage it is spoken
+    // from, or read from) nor its question was met before in this set: two questions on one
+    // passage would play the same clip twice.
+    std::shuffle(matching.begin(), matching.end(), random);
+    std::vector<const Exercise *> out;
+    std::set<std::string> passages, questions;
+    std::map<std::string, std::string> stems; // sentence stem → the type that used it
+    for (const Exercise *e : matching) {
+        if (out.size() >= limit) break;
+        if (!e->passage.empty() && passages.count(e->passage)) continue;
+        if (questions.count(asciiLower(trim(e->passage + "|" + e->prompt + "|" + e->sentence())))) continue;
+        const std::string stem = e->sentenceStem();
+        if (const auto it = stems.find(stem); !stem.empty() && it != stems.end() && it->second != e->type)
+            continue;
+        if (!e->passage.empty()) passages.insert(e->passage);
+        questions.insert(asciiLower(trim(e->passage + "|" + e->prompt + "|" + e->sentence())));
+        if (!stem.empty()) stems.emplace(stem, e->type);
+        out.push_back(e);
     }
-    matching.resize(n);
-    return matching;
+    return out;
+}
+
+std::string Exercise::sentence() const {
+    std::string out;
+    if (type == "order")
+        for (const std::string &piece : options)
+            out += (out.empty() ? "" : " ") + piece;
+    return out;
+}
+
+std::string Exercise::sentenceStem() const {
+    if (skill != "grammar" && type != "order") return {};
+    std::string key;
+    int words = 0;
+    bool inWord = false;
+    for (const char c : asciiLower(type == "order" ? sentence() : prompt)) {
+        const bool part =
+            (c >= 'a' && c <= 'z') || c == '\'' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+        if (part) {
+            if (!inWord && ++words > 2) break;
+            if (!inWord && words == 2) key.push_back(' ');
+            key.push_back(c);
+        }
+        inWord = part;
+    }
+    return key;
 }
 
 const Exercise *ExerciseBank::find(const std::string &id) const {

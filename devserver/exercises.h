@@ -24,6 +24,12 @@ struct Exercise {
     int answer = -1;                  // multiple choice: index into options
     std::string explanationVi;
 
+    // The sentence of an ordering item, its pieces joined; empty for other items.
+    std::string sentence() const;
+    // A gap sentence and an ordering item made from one sentence ("The bridge ___ in 1990." and
+    // "The bridge was built last year.") ask the same: their first two words, folded, stand for
+    // it. Empty for other kinds.
+    std::string sentenceStem() const;
     // The record, with the clip's address for a listening item.
     Json toJson(const std::string &audioUrl) const;
 };
@@ -40,7 +46,9 @@ public:
     // The bank from the bundled files, built at the first call.
     static const ExerciseBank &embedded();
 
-    // At most `limit` items of the level and kind ("" is any), in random order, none twice.
+    // At most `limit` items of the level and kind ("" is any), in random order: no item, no
+    // passage (so no clip) and no question twice, and no gap sentence beside an ordering item
+    // of the same stem. Fewer when the bank has no more.
     std::vector<const Exercise *> draw(size_t limit, const std::string &level, const std::string &skill,
                                        std::mt19937_64 &random) const;
     const Exercise *find(const std::string &id) const;

@@ -20,7 +20,8 @@ void App::installExercises(httplib::Server &svr) {
                 const std::string skill = trim(req.get_param_value("skill"));
                 thread_local std::mt19937_64 random{std::random_device{}()};
                 Json items = Json::array();
-                for (const Exercise *e : bank.draw(static_cast<size_t>(limit), level, skill, random)) {
+                const auto drawn = bank.draw(static_cast<size_t>(limit), level, skill, random);
+                for (const Exercise *e : drawn) {
                     // The media player sends no token: the link carries its own permission.
                     const std::string audio = e->skill == "listening"
                                                   ? m_baseUrl + "/audio/passage/" + e->id +
@@ -28,7 +29,9 @@ void App::installExercises(httplib::Server &svr) {
                                                   : std::string();
                     items.push_back(e->toJson(audio));
                 }
-                sendJson(res, 200, Json{{"items", std::move(items)}});
+                // A kind the bank cannot fill says so, rather than asking a question twice.
+                sendJson(res, 200,
+                         Json{{"items", std::move(items)}, {"requested", limit}, {"found", drawn.size()}});
             }));
 
     svr.Get(R"(/v1/audio/passage/([a-z0-9-]+)\.wav)",

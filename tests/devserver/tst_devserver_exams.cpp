@@ -2,7 +2,9 @@
 // written and spoken answers, the checks on the papers, and the routes through the real service.
 #include "devserver_process.h"
 #include "exams.h"
+#include "rubric.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,6 +13,72 @@ using namespace orvi::devserver;
 namespace {
 
 const QString kNow = "2024-03-12T09:00:00+07:00";
+
+// Written for this test against the free-university task: four paragraphs, about 270 words.
+const QString kStrongEssay = QStringLiteral(
+    "Whether university education should be free is a question that divides many societies. Some people "
+    "believe that the government should pay for every student, while others think that those who benefit "
+    "from a degree should cover its cost. In this essay I will discuss both views before giving my own "
+    "opinion.\n\n"
+    "Supporters of free education argue that talent is spread evenly across rich and poor families. If "
+    "students must pay high fees, many capable young people from low-income homes will never apply. "
+    "Moreover, a country gains when more of its citizens are well educated, because graduates tend to earn "
+    "more, pay more tax and rely less on public services. For example, several Nordic countries offer free "
+    "tuition and enjoy some of the most productive economies in the world.\n\n"
+    "Opponents, however, point out that nothing is truly free. Someone has to pay for lecturers, "
+    "laboratories and libraries, and that burden falls on taxpayers, including workers who never attended "
+    "university themselves. They also claim that students who pay something value their courses more and "
+    "are less likely to drop out. In addition, governments with limited budgets may have to choose between "
+    "universities and urgent needs such as hospitals or primary schools.\n\n"
+    "In conclusion, I think that both sides make reasonable points. Nevertheless, I believe the fairest "
+    "solution is a mixed system: university should be free for students from poorer families, while others "
+    "pay moderate fees that they repay only once they earn a good salary. Such an approach keeps the door "
+    "open to every talented student and, at the same time, shares the cost sensibly.");
+
+// A fluent answer to another question altogether, as long as the task asks.
+const QString kOffTaskEssay = QStringLiteral(
+    "My hometown is a small coastal town in the centre of the country. Every morning the fishing boats "
+    "come back to the harbour, and the market fills with fresh squid, crabs and colourful fish. Traders "
+    "shout their prices, and the smell of grilled rice cakes drifts along the narrow streets.\n\n"
+    "In the afternoon the beach is quiet, so I often walk along the sand with my grandmother. She tells me "
+    "stories about the storms of her childhood and about the old lighthouse, which was built more than a "
+    "century ago. Sometimes we sit on the rocks and watch the children fly their kites until the sun goes "
+    "down behind the hills.\n\n"
+    "During the summer festival, however, thousands of visitors arrive. There are boat races, lantern "
+    "parades and music until midnight. Although the crowds can be tiring, I love the cheerful atmosphere, "
+    "and I always help my parents at their small noodle stall. We cook from early evening, and by the end "
+    "of the night my arms ache, but the smiles of hungry tourists make every bowl worth it.\n\n"
+    "Overall, my hometown is not famous, and most maps barely show its name. Nevertheless, it is peaceful "
+    "and friendly, and the people there look after one another. Whenever I feel stressed in the capital, "
+    "I take the night bus home, and after one day by the sea, with the wind in my face and the sound of "
+    "the waves, I feel calm and ready to work again. My little brother says exactly the same whenever "
+    "he comes back.");
+
+TaskBrief essayBrief() {
+    TaskBrief b;
+    b.minWords = 250;
+    b.maxWords = 350;
+    b.keywords = {"university", "free", "pay", "students", "government", "opinion|believe|think"};
+    b.paragraphs = 4;
+    return b;
+}
+
+// The objective questions of a paper in order, with their skill.
+std::vector<std::pair<std::string, Json>> objectiveQuestions(const Json &paper) {
+    std::vector<std::pair<std::string, Json>> out;
+    for (const Json &s : paper["sections"])
+        for (const Json &part : s["parts"])
+            for (const Json &q : part["questions"])
+                if (q.contains("key") || q.contains("accept")) out.emplace_back(s["skill"], q);
+    return out;
+}
+
+// The right answer to a question, or a wrong one.
+std::string answerTo(const Json &q, bool right) {
+    if (q.contains("key"))
+        return std::to_string(right ? q["key"].get<int>() : q["key"].get<int>() == 0 ? 1 : 0);
+    return right ? q["accept"][0].get<std::string>() : "nothing";
+}
 
 const Json &scales() {
     static const Json s = Json::parse(embeddedExamScalesJson());
@@ -76,7 +144,16 @@ private slots:
         QTest::newRow("toeic listening under 5 %") << "toeic"
                                                    << "listening" << 4.99 << "5";
         QTest::newRow("toeic listening 5 %") << "toeic"
-                                             << "listening" << 5.0 << "30";
+                                             << "listening" << 5.0 << "10";
+        // Half of 20 items: listening is marked more kindly than reading, as on the real scale.
+        QTest::newRow("toeic listening half") << "toeic"
+                                              << "listening" << 50.0 << "245";
+        QTest::newRow("toeic reading half") << "toeic"
+                                            << "reading" << 50.0 << "210";
+        QTest::newRow("toeic listening 19 of 20") << "toeic"
+                                                  << "listening" << 95.0 << "495";
+        QTest::newRow("toeic reading 19 of 20") << "toeic"
+                                                << "reading" << 95.0 << "470";
         QTest::newRow("toeic reading under all") << "toeic"
                                                  << "reading" << 99.9 << "470";
         QTest::newRow("toeic reading all") << "toeic"
@@ -107,16 +184,25 @@ private slots:
                                             << "writing" << 95.0 << "9.0";
         QTest::newRow("ielts speaking under 10 %") << "ielts"
                                                    << "speaking" << 9.9 << "0.0";
-        QTest::newRow("vstep under half") << "vstep"
-                                          << "reading" << 49.9 << "4.5";
+        // Ten times the share, to the nearest half.
+        QTest::newRow("vstep under 9.5 of 20") << "vstep"
+                                               << "reading" << 47.4 << "4.5";
+        QTest::newRow("vstep 9.5 of 20") << "vstep"
+                                         << "reading" << 47.5 << "5.0";
         QTest::newRow("vstep half") << "vstep"
                                     << "reading" << 50.0 << "5.0";
+        QTest::newRow("vstep 1 of 20") << "vstep"
+                                       << "listening" << 5.0 << "0.5";
         QTest::newRow("vstep all") << "vstep"
                                    << "speaking" << 100.0 << "10.0";
         QTest::newRow("aptis none") << "aptis"
                                     << "listening" << 0.0 << "0";
         QTest::newRow("aptis 95 %") << "aptis"
                                     << "writing" << 95.0 << "48";
+        QTest::newRow("aptis half") << "aptis"
+                                    << "reading" << 50.0 << "25";
+        QTest::newRow("aptis 1 of 20") << "aptis"
+                                       << "reading" << 5.0 << "3";
         QTest::newRow("aptis all") << "aptis"
                                    << "writing" << 100.0 << "50";
     }
@@ -187,35 +273,107 @@ private slots:
         QTest::newRow("aptis B2") << "aptis" << 150.0 << "B2";
         QTest::newRow("aptis C") << "aptis" << 180.0 << "C";
         QTest::newRow("aptis A0") << "aptis" << 39.0 << "A0";
+        // Each skill's CEFR from its own cut scores.
+        QTest::newRow("aptis listening under B1") << "aptis/listening" << 23.0 << "A2";
+        QTest::newRow("aptis listening B1") << "aptis/listening" << 24.0 << "B1";
+        QTest::newRow("aptis reading B1 needs more") << "aptis/reading" << 24.0 << "A2";
+        QTest::newRow("aptis speaking top") << "aptis/speaking" << 50.0 << "C";
+        QTest::newRow("aptis writing none") << "aptis/writing" << 0.0 << "A0";
     }
     void levelsAtTheirBoundaries() {
         QFETCH(QString, type);
         QFETCH(double, value);
         QFETCH(QString, level);
-        const Json &table = scales()[type.toStdString()]["levels"]["table"];
+        const auto slash = type.indexOf('/');
+        const Json &table =
+            slash < 0
+                ? scales()[type.toStdString()]["levels"]["table"]
+                : scales()[type.left(slash).toStdString()]["skillLevels"][type.mid(slash + 1).toStdString()];
         QCOMPARE(QString::fromStdString(scaledScore(table, value).get<std::string>()), level);
     }
 
-    void rubricMarksLengthAccuracyAndRange_data() {
+    // The rubric's ends: answers written for this test against one brief.
+    void rubricMarksBothEnds_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("minWords");
         QTest::addColumn<int>("issues");
-        QTest::addColumn<double>("score");
-        QTest::newRow("empty") << "   " << 50 << 0 << 0.0;
-        QTest::newRow("full length, varied, clean") << "one two three four" << 4 << 0 << 1.0;
-        QTest::newRow("half length") << "one two" << 4 << 0 << 0.5;
-        QTest::newRow("ten issues per hundred words")
-            << "one two three four five six seven eight nine ten" << 10 << 1 << 0.7;
-        // Two distinct of four words: range 0.5 / 0.6.
-        QTest::newRow("repetitive") << "go go went went" << 4 << 0 << 0.5 + 0.3 + 0.2 * (0.5 / 0.6);
-        QTest::newRow("apostrophes inside words") << "it's don't" << 2 << 0 << 1.0;
+        QTest::addColumn<double>("atLeast");
+        QTest::addColumn<double>("atMost");
+        QTest::addColumn<QString>("taskFeedback");
+        QTest::newRow("strong, for the task") << kStrongEssay << 0 << 0.9 << 1.0 << "Đủ độ dài";
+        QTest::newRow("strong with two slips") << kStrongEssay << 2 << 0.8 << 0.98 << "Đủ độ dài";
+        QTest::newRow("short") << kStrongEssay.left(kStrongEssay.indexOf("Opponents")) << 0 << 0.0 << 0.35
+                               << "Bài mới có";
+        QTest::newRow("off the task") << kOffTaskEssay << 0 << 0.0 << 0.4 << "chưa trả lời đúng đề";
+        QTest::newRow("full of errors") << kStrongEssay << 40 << 0.5 << 0.8 << "Đủ độ dài";
+        QTest::newRow("empty") << "  " << 0 << 0.0 << 0.0 << "Chưa có bài làm.";
+        QTest::newRow("one word") << "university" << 0 << 0.0 << 0.05 << "Bài mới có 1 từ";
     }
-    void rubricMarksLengthAccuracyAndRange() {
+    void rubricMarksBothEnds() {
         QFETCH(QString, text);
-        QFETCH(int, minWords);
         QFETCH(int, issues);
-        QFETCH(double, score);
-        QVERIFY(std::abs(rubricMark(text.toStdString(), minWords, issues).score - score) < 1e-9);
+        QFETCH(double, atLeast);
+        QFETCH(double, atMost);
+        QFETCH(QString, taskFeedback);
+        const RubricResult r = rubricMark(text.toStdString(), essayBrief(), issues);
+        QVERIFY2(r.share >= atLeast && r.share <= atMost, qPrintable(QString::number(r.share)));
+        QCOMPARE(r.criteria.size(), 4u);
+        QVERIFY2(QString::fromStdString(r.criteria[0].feedbackVi).contains(taskFeedback),
+                 r.criteria[0].feedbackVi.c_str());
+        for (const Criterion &c : r.criteria) {
+            QVERIFY(c.band >= 0 && c.band <= 5 && std::fmod(c.band * 2, 1.0) == 0);
+            QVERIFY(!c.feedbackVi.empty());
+        }
+    }
+
+    // Each criterion answers to its own counts.
+    void rubricCriteriaFollowTheirCounts() {
+        const auto band = [](const RubricResult &r, const char *key) {
+            for (const Criterion &c : r.criteria)
+                if (c.key == key) return c.band;
+            return -1.0;
+        };
+        const RubricResult strong = rubricMark(kStrongEssay.toStdString(), essayBrief(), 0);
+        QCOMPARE(band(strong, "task"), 5.0);
+        QCOMPARE(band(strong, "accuracy"), 5.0);
+        QVERIFY(band(strong, "range") >= 4.5);
+        QCOMPARE(band(strong, "organisation"), 5.0);
+        QCOMPARE(strong.paragraphs, 4);
+
+        // One block of text loses the paragraphs, not the words.
+        QString flat = kStrongEssay;
+        flat.replace("\n\n", " ");
+        const RubricResult oneBlock = rubricMark(flat.toStdString(), essayBrief(), 0);
+        QVERIFY(band(oneBlock, "organisation") < 5.0);
+        QCOMPARE(band(oneBlock, "task"), 5.0);
+        QVERIFY(QString::fromStdString(oneBlock.criteria[3].feedbackVi).contains("Chia bài thành 4 đoạn"));
+
+        // Over the upper limit.
+        TaskBrief tight = essayBrief();
+        tight.maxWords = 200;
+        const RubricResult tooLong = rubricMark(kStrongEssay.toStdString(), tight, 0);
+        QVERIFY(band(tooLong, "task") < 5.0);
+        QVERIFY(QString::fromStdString(tooLong.criteria[0].feedbackVi).contains("quá 200 từ"));
+
+        // A missing key word is named.
+        TaskBrief more = essayBrief();
+        more.keywords.push_back("scholarship");
+        const RubricResult missing = rubricMark(kStrongEssay.toStdString(), more, 0);
+        QCOMPARE(missing.missing, std::vector<std::string>{"scholarship"});
+
+        // One word under the length is not the top band, whatever the rounding.
+        TaskBrief longer = essayBrief();
+        longer.minWords = strong.words + 1;
+        QCOMPARE(band(rubricMark(kStrongEssay.toStdString(), longer, 0), "task"), 4.5);
+
+        // Apostrophes and hyphens inside words keep them whole.
+        QCOMPARE(rubricWords("It's a well-known don't- 'x"),
+                 (std::vector<std::string>{"it's", "a", "well-known", "don't", "x"}));
+
+        // The same word over and over has no range.
+        QString same;
+        for (int i = 0; i < 260; ++i)
+            same += "university free pay students government think ";
+        QVERIFY(band(rubricMark(same.toStdString(), essayBrief(), 0), "range") <= 1.5);
     }
 
     void badPapersStopTheService_data() {
@@ -227,6 +385,11 @@ private slots:
             << QByteArray(R"({"id":"q","options":["a"],"key":1})") << QByteArray("{}") << "key";
         QTest::newRow("task without minWords")
             << QByteArray(R"({"id":"q","kind":"essay"})") << QByteArray("{}") << "minWords";
+        QTest::newRow("task without key words")
+            << QByteArray(R"({"id":"q","kind":"essay","minWords":20})") << QByteArray("{}") << "keywords";
+        QTest::newRow("task with max under min")
+            << QByteArray(R"({"id":"q","kind":"speaking","minWords":20,"maxWords":10,"keywords":["a"]})")
+            << QByteArray("{}") << "maxWords";
         QTest::newRow("short answer accepts nothing")
             << QByteArray(R"({"id":"q","kind":"fill"})") << QByteArray("{}") << "accepts";
         QTest::newRow("script with digits") << mcq << QByteArray(R"({"script":"At 10 sharp."})") << "spoken";
@@ -257,17 +420,17 @@ private slots:
         QStringList published;
         for (const Json &p : toeic.json["papers"])
             published << QString::fromStdString(p["published"].dump());
-        // One published, one not, one whose flag is text: the client's filter has work to do.
-        QCOMPARE(published, (QStringList{"1", "0", "\"1\""}));
+        // Two published, one not, one whose flag is text: the client's filter has work to do.
+        QCOMPARE(published, (QStringList{"1", "1", "0", "\"1\""}));
         QCOMPARE(
             QString::fromStdString(toeic.json["papers"][0].dump()),
             QString(
-                R"({"id":"toeic-1","title":"TOEIC 4 kỹ năng — Đề 1","targetLevel":"TOEIC 600+","timeLimitMin":120,"published":1})"));
+                R"({"id":"toeic-1","title":"TOEIC 4 kỹ năng — Đề 1","targetLevel":"TOEIC 600+","timeLimitMin":110,"published":1})"));
         for (const char *type : {"ielts", "vstep", "aptis"})
             QCOMPARE(m_server->call("GET", std::string("/exams?type=") + type, std::nullopt, m_token)
                          .json["papers"]
                          .size(),
-                     1u);
+                     2u);
         QCOMPARE(m_server->call("GET", "/exams?type=gre", std::nullopt, m_token).json["papers"].size(), 0u);
         QCOMPARE(m_server->call("GET", "/exams?type=toeic").status, 401);
     }
@@ -277,7 +440,8 @@ private slots:
         QCOMPARE(r.status, 200);
         QVERIFY(r.json["attemptId"].is_string());
         const std::string dumped = r.json["paper"].dump();
-        for (const char *hidden : {"\"key\"", "\"accept\"", "\"script\"", "\"minWords\"", "staff meeting"})
+        for (const char *hidden : {"\"key\"", "\"accept\"", "\"script\"", "\"minWords\"", "\"keywords\"",
+                                   "wrong address on the order"})
             QVERIFY2(dumped.find(hidden) == std::string::npos, hidden);
         std::set<std::string> kinds;
         std::string audio;
@@ -287,8 +451,7 @@ private slots:
                 for (const Json &q : part["questions"])
                     kinds.insert(q.value("kind", "(none)"));
             }
-        QCOMPARE(kinds, (std::set<std::string>{"(none)", "mcq", "truefalse", "matching", "essay", "speaking",
-                                               "fill"}));
+        QCOMPARE(kinds, (std::set<std::string>{"mcq", "truefalse", "matching", "essay", "speaking", "fill"}));
 
         // The clip: a WAV by its signed link, nothing without the signature.
         QVERIFY(!audio.empty());
@@ -320,7 +483,7 @@ private slots:
             << R"({"label":"VSTEP — chưa đạt bậc","listening":0.0,"reading":0.0,"writing":0.0,"speaking":0.0,"overall":0.0})";
         QTest::newRow("aptis all right")
             << "aptis-1" << true
-            << R"({"label":"Aptis — A2","listening":50,"reading":50,"writing":0,"speaking":0,"total":100})";
+            << R"j({"label":"Aptis — A2 (Nghe C, Đọc C, Viết A0, Nói A0)","listening":50,"reading":50,"writing":0,"speaking":0,"total":100})j";
     }
     void submissionsAreMarkedOnTheScale() {
         QFETCH(QString, paper);
@@ -388,15 +551,109 @@ private slots:
             const std::string attempt =
                 m_server->call("POST", "/exams/aptis-1/start", Json::object(), m_token).json["attemptId"];
             const Reply r = m_server->call("POST", "/exams/attempt/" + attempt + "/submit",
-                                           Json{{"answers", {{"aptis-1-w1", text}}}}, m_token);
+                                           Json{{"answers", {{"aptis-1-w01", text}}}}, m_token);
             return r.json["scores"].value("writing", -1);
         };
         const int clean =
-            writing("I am writing to explain why Sunday meetings are a real problem for me and my family.");
+            writing("My favourite place to travel is Da Lat, because I love the cool weather, the "
+                    "flower gardens and the quiet lakes near the city.");
         const int flawed =
-            writing("I am writting to explane why Sunday meetings are a reel problem for me and my familly.");
+            writing("My favorit place to travell is Da Lat, becuse I love the cool wether, the "
+                    "flower gardins and the quiet lakes near the city.");
         QCOMPARE(writing(""), 0);
         QVERIFY2(clean > flawed && flawed > 0, qPrintable(QString("%1 %2").arg(clean).arg(flawed)));
+    }
+
+    // Every paper of every type: at least 20 objective items in each of reading and listening,
+    // a task for writing and speaking, and half of each skill right meets its table's middle.
+    void everyPaperIsSizedAndMarkedInTheMiddle() {
+        const std::map<std::string, std::pair<std::string, std::string>> middle{{"toeic", {"245", "210"}},
+                                                                                {"ielts", {"5.5", "5.5"}},
+                                                                                {"vstep", {"5.0", "5.0"}},
+                                                                                {"aptis", {"25", "25"}}};
+        std::map<std::string, int> perType;
+        const Json all = Json::parse(embeddedExamPapersJson());
+        for (const Json &paper : all["papers"]) {
+            if (paper["published"] != 1) continue;
+            const std::string id = paper["id"], type = paper["type"];
+            ++perType[type];
+            std::map<std::string, int> items, tasks;
+            for (const Json &s : paper["sections"])
+                for (const Json &part : s["parts"])
+                    for (const Json &q : part["questions"])
+                        ++(q.contains("minWords") ? tasks : items)[s["skill"]];
+            QVERIFY2(items["listening"] >= 20 && items["reading"] >= 20, id.c_str());
+            QVERIFY2(tasks["writing"] >= 1 && tasks["speaking"] >= 1, id.c_str());
+            // The time limit is the paper's own: the sum of its sections' minutes, as their titles say.
+            int minutes = 0;
+            for (const Json &s : paper["sections"]) {
+                const QRegularExpressionMatch m =
+                    QRegularExpression(R"(\((\d+) phút\))").match(QString::fromStdString(s["title"]));
+                QVERIFY2(m.hasMatch(), id.c_str());
+                minutes += m.captured(1).toInt();
+            }
+            QCOMPARE(paper["timeLimitMin"].get<int>(), minutes);
+
+            Json answers = Json::object();
+            std::map<std::string, int> given;
+            for (const auto &[skill, q] : objectiveQuestions(paper))
+                answers[q["id"].get<std::string>()] = answerTo(q, given[skill]++ < items[skill] / 2);
+            const std::string attempt =
+                m_server->call("POST", "/exams/" + id + "/start", Json::object(), m_token).json["attemptId"];
+            const Reply r = m_server->call("POST", "/exams/attempt/" + attempt + "/submit",
+                                           Json{{"answers", answers}}, m_token);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.json["scores"]["listening"].dump(), middle.at(type).first);
+            QCOMPARE(r.json["scores"]["reading"].dump(), middle.at(type).second);
+        }
+        QCOMPARE(perType,
+                 (std::map<std::string, int>{{"aptis", 2}, {"ielts", 2}, {"toeic", 2}, {"vstep", 2}}));
+    }
+
+    // The answer carries every objective question with what was given and what was right, and
+    // each task's four criteria; a second submission gets the same.
+    void theReviewListsEveryAnswer() {
+        const Json &paper = paperData("ielts-1");
+        const auto questions = objectiveQuestions(paper);
+        Json answers = Json::object();
+        for (size_t i = 0; i < questions.size(); ++i)
+            answers[questions[i].second["id"].get<std::string>()] = answerTo(questions[i].second, i % 3 != 0);
+        answers["ielts-1-w02"] = kStrongEssay.toStdString();
+        answers["ielts-1-s01"] = "Yes.";
+        const std::string attempt =
+            m_server->call("POST", "/exams/ielts-1/start", Json::object(), m_token).json["attemptId"];
+        const std::string path = "/exams/attempt/" + attempt + "/submit";
+        const Reply r = m_server->call("POST", path, Json{{"answers", answers}}, m_token);
+        QCOMPARE(r.status, 200);
+        const Json &review = r.json["review"];
+        QCOMPARE(review["questions"].size(), questions.size());
+        for (size_t i = 0; i < questions.size(); ++i) {
+            const Json &q = questions[i].second, &row = review["questions"][i];
+            QCOMPARE(row["id"], q["id"]);
+            QCOMPARE(row["correct"].get<bool>(), i % 3 != 0);
+            const std::string right =
+                q.contains("key") ? q["options"][q["key"].get<size_t>()] : q["accept"][0];
+            QCOMPARE(row["right"].get<std::string>(), right);
+            // A pick is shown as its option's text, a typed answer as typed.
+            if (row["correct"].get<bool>()) QCOMPARE(row["answer"].get<std::string>(), right);
+            QVERIFY(!row["prompt"].get<std::string>().empty());
+        }
+        std::map<std::string, Json> tasks;
+        for (const Json &t : review["tasks"])
+            tasks[t["id"]] = t;
+        QCOMPARE(tasks.size(), 5u);
+        for (const auto &[id, t] : tasks) {
+            QCOMPARE(t["criteria"].size(), 4u);
+            for (const Json &c : t["criteria"])
+                QVERIFY(!c["feedback"].get<std::string>().empty());
+        }
+        // The strong essay near the top of the band scale, the one-word answer far from it.
+        QVERIFY2(tasks["ielts-1-w02"]["score"].get<double>() >= 7.5, tasks["ielts-1-w02"].dump().c_str());
+        QVERIFY2(tasks["ielts-1-s01"]["score"].get<double>() <= 2.0, tasks["ielts-1-s01"].dump().c_str());
+        QCOMPARE(tasks["ielts-1-w01"]["score"].get<double>(), 0.0);
+
+        const Reply again = m_server->call("POST", path, Json{{"answers", Json::object()}}, m_token);
+        QCOMPARE(again.json.dump(), r.json.dump());
     }
 
     void practicePagesNeedNoToken() {

@@ -280,15 +280,26 @@ private slots:
         const Reply r = m_server->call("GET", query, std::nullopt, m_token);
         QCOMPARE(r.status, 200);
         const Json &items = r.json["items"];
-        size_t matching = 0;
+        // What the bank can give without a repeat: one item per passage, any other item once.
+        std::set<std::string> passages;
+        size_t distinct = 0;
         for (const Exercise &e : ExerciseBank::embedded().items())
-            matching += (level.isEmpty() || e.level == level.toStdString()) &&
-                        (skill.isEmpty() || e.skill == skill.toStdString());
-        QVERIFY(matching >= 8);
-        QCOMPARE(items.size(), std::min<size_t>(10, matching));
-        std::set<std::string> ids;
+            if ((level.isEmpty() || e.level == level.toStdString()) &&
+                (skill.isEmpty() || e.skill == skill.toStdString()))
+                distinct += e.passage.empty() || passages.insert(e.passage).second;
+        QVERIFY(distinct >= 4);
+        QCOMPARE(items.size(), std::min<size_t>(10, distinct));
+        QCOMPARE(r.json["found"].get<size_t>(), items.size());
+        QCOMPARE(r.json["requested"].get<int>(), 10);
+        std::set<std::string> ids, clips, prompts;
         for (const Json &item : items) {
             QVERIFY(ids.insert(item["id"].get<std::string>()).second);
+            // No clip twice, and no question twice.
+            if (item.contains("passage")) QVERIFY(clips.insert(item["passage"].get<std::string>()).second);
+            QVERIFY(prompts
+                        .insert(item.value("passage", "") + item["prompt"].get<std::string>() +
+                                item["options"].dump())
+                        .second);
             if (!level.isEmpty()) QCOMPARE(item["level"].get<std::string>(), level.toStdString());
             if (!skill.isEmpty()) QCOMPARE(item["skill"].get<std::string>(), skill.toStdString());
             const bool order = item["type"] == "order";
@@ -298,6 +309,30 @@ private slots:
             QVERIFY(item["options"].is_array() && !item["options"].empty());
             QVERIFY(item["explanationVi"].is_string());
         }
+    }
+
+    // A gap sentence and the ordering item made from the same sentence never share a set;
+    // two ordering items that begin alike may.
+    void oneSentenceOncePerSet() {
+        const ExerciseBank &bank = ExerciseBank::embedded();
+        QVERIFY(bank.find("g-b1-03") && bank.find("o-b1-03"));
+        QCOMPARE(bank.find("g-b1-03")->sentenceStem(), bank.find("o-b1-03")->sentenceStem());
+        bool orderPairMet = false;
+        for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+            std::mt19937_64 random(seed);
+            std::set<std::string> ids;
+            for (const Exercise *e : bank.draw(50, "B1", "", random))
+                ids.insert(e->id);
+            QVERIFY(!(ids.count("g-b1-03") && ids.count("o-b1-03")));
+            QVERIFY(!(ids.count("g-b1-04") && ids.count("o-b1-04")));
+            std::mt19937_64 again(seed);
+            std::set<std::string> orders;
+            for (const Exercise *e : bank.draw(10, "B1", "order", again))
+                orders.insert(e->id);
+            QCOMPARE(orders.size(), size_t(10));
+            orderPairMet |= orders.count("o-b1-01") && orders.count("o-b1-06");
+        }
+        QVERIFY(orderPairMet);
     }
 
     void limitsAndNoRepeats() {
@@ -311,16 +346,21 @@ private slots:
         QCOMPARE(count("?limit=ten"), -400);
         QCOMPARE(count("?limit=10&skill=poetry"), 0);
         QCOMPARE(count("?limit=10&level=C2"), 0);
-        // Eight items of A1 listening: a set of ten holds each once, and sets differ.
+        // Eight items of A1 listening on four clips: a set of ten has four, one per clip, says
+        // so, and sets differ.
         std::set<std::vector<std::string>> orders;
         for (int i = 0; i < 5; ++i) {
             const Reply r = m_server->call("GET", "/content/exercises?limit=10&level=A1&skill=listening",
                                            std::nullopt, m_token);
             std::vector<std::string> ids;
-            for (const Json &item : r.json["items"])
+            std::set<std::string> clips;
+            for (const Json &item : r.json["items"]) {
                 ids.push_back(item["id"]);
-            QCOMPARE(ids.size(), size_t(8));
-            QCOMPARE(std::set<std::string>(ids.begin(), ids.end()).size(), size_t(8));
+                clips.insert(item["passage"].get<std::string>());
+            }
+            QCOMPARE(ids.size(), size_t(4));
+            QCOMPARE(clips.size(), size_t(4));
+            QCOMPARE(r.json["found"].get<int>(), 4);
             orders.insert(ids);
         }
         QVERIFY(orders.size() > 1);

@@ -8,6 +8,9 @@ import Orvi.Screens
 Flickable {
     id: summary
     required property DrillScreenState drill
+    // The look back opens on request and closes whenever the summary goes.
+    property bool reviewing: false
+    onVisibleChanged: if (!visible) reviewing = false
     contentHeight: Math.max(column.implicitHeight + 48, height)
     boundsBehavior: Flickable.StopAtBounds
     clip: true
@@ -50,6 +53,18 @@ Flickable {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
         }
+        Text {
+            textFormat: Text.PlainText
+            objectName: "shortSetNote"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            visible: text.length > 0
+            text: summary.drill.shortSetNote
+            font: Theme.type.bodyMedium
+            color: Theme.colors.onSurfaceVariant
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
         FilledButton {
             objectName: "chooseAnotherButton"
             Layout.fillWidth: true
@@ -78,6 +93,20 @@ Flickable {
                 stroke: 2.5
                 visible: summary.drill.loading
             }
+        }
+        AppButton {
+            objectName: "reviewWrongButton"
+            Layout.fillWidth: true
+            kind: "tonal"
+            visible: summary.drill.wrongCards.length > 0
+            text: "Xem lại câu sai"
+            onClicked: summary.reviewing = !summary.reviewing
+        }
+        DrillReviewList {
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            visible: summary.reviewing
+            cards: summary.reviewing ? summary.drill.wrongCards : []
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "api.h"
 #include "api_exception.h"
+#include "drill_review.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,13 @@ QString DrillScreenState::scoreTone() const {
     return QStringLiteral("mid");
 }
 
+QString DrillScreenState::shortSetNote() const {
+    if (m_items.empty() || count() >= kSetSize) return {};
+    return QStringLiteral("Bộ này chỉ có %1 câu: ngân hàng chưa có đủ %2 câu khác nhau cho lựa chọn này.")
+        .arg(count())
+        .arg(kSetSize);
+}
+
 QVariantList DrillScreenState::levels() {
     return {
         chip({}, QStringLiteral("Mọi trình độ")),         chip(QStringLiteral("A1"), QStringLiteral("A1")),
@@ -93,6 +101,7 @@ QCoro::Task<> DrillScreenState::startAsync() {
         m_index = 0;
         m_answered = 0;
         m_correct = 0;
+        m_wrong.clear();
         m_loading = false;
         showCard();
         emit changed();
@@ -138,7 +147,9 @@ void DrillScreenState::showCard() {
     auto *card = new QuestionCardState(Exercise::read(m_items[size_t(m_index)], m_index), m_index, count(),
                                        m_index + 1 >= count(), this);
     connect(card, &QuestionCardState::answered, this, [this, card](bool right) {
-        if (card == m_card) onAnswered(right);
+        if (card != m_card) return;
+        if (!right) m_wrong.append(drillWrongCard(*card));
+        onAnswered(right);
     });
     connect(card, &QuestionCardState::nextRequested, this, [this, card] {
         if (card == m_card) next();

@@ -35,7 +35,13 @@ class DrillScreenState : public QObject {
     Q_PROPERTY(QString scoreTone READ scoreTone NOTIFY changed)
     Q_PROPERTY(QVariantList levels READ levels CONSTANT)
     Q_PROPERTY(QVariantList skills READ skills CONSTANT)
+    // The cards of this set answered wrongly, in the order met (see drill_review.h).
+    Q_PROPERTY(QVariantList wrongCards READ wrongCards NOTIFY changed)
+    // Said on the summary when the bank had fewer different questions than a set asks for.
+    Q_PROPERTY(QString shortSetNote READ shortSetNote NOTIFY changed)
 public:
+    // The questions a set asks the service for.
+    static constexpr int kSetSize = 10;
     static inline const QString kLoadFailed =
         QStringLiteral("Không tải được bài tập. Kiểm tra mạng rồi thử lại.");
 
@@ -64,6 +70,8 @@ public:
     QString scoreLine() const;
     // "high" from 70, "low" under 40, "mid" between.
     QString scoreTone() const;
+    QVariantList wrongCards() const { return m_wrong; }
+    QString shortSetNote() const;
     // The chips, as {value, label}, in the order shown.
     static QVariantList levels();
     static QVariantList skills();
@@ -99,6 +107,7 @@ private:
     int m_answered = 0;
     int m_correct = 0;
     QPointer<QuestionCardState> m_card;
+    QVariantList m_wrong;
 };
 
 } // namespace orvi

@@ -86,5 +86,11 @@ Flickable {
             text: "Về danh sách đề"
             onClicked: result.exam.backToList()
         }
+
+        // Below the way back, so that it stays in reach however long the look back is.
+        ExamReviewList {
+            width: parent.width
+            exam: result.exam
+        }
     }
 }

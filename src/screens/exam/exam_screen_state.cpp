@@ -4,6 +4,7 @@
 #include "base_url.h"
 #include "browser_launcher.h"
 #include "exam_json.h"
+#include "exam_review.h"
 #include "web_base.h"
 
 #include <QUrl>
@@ -62,6 +63,14 @@ QVariantList ExamScreenState::scoreRows() const {
                                {QStringLiteral("value"), numberText(value)}});
     }
     return out;
+}
+
+QVariantList ExamScreenState::reviewQuestions() const {
+    return m_scores ? exam::reviewQuestions(m_review) : QVariantList();
+}
+
+QVariantList ExamScreenState::reviewTasks() const {
+    return m_scores ? exam::reviewTasks(m_review) : QVariantList();
 }
 
 void ExamScreenState::loadPapers() {
@@ -156,7 +165,10 @@ QCoro::Task<> ExamScreenState::submitAsync() {
             throw std::runtime_error("no scores");
         // The learner went back to the list meanwhile: that attempt is gone, so is its result.
         m_submitting = false;
-        if (m_paper && m_attemptId == attempt) m_scores = answer["scores"];
+        if (m_paper && m_attemptId == attempt) {
+            m_scores = answer["scores"];
+            m_review = answer.value("review", Json());
+        }
         emit changed();
     } catch (...) {
         if (!self) co_return;
@@ -171,6 +183,7 @@ void ExamScreenState::backToList() {
     m_paper.reset();
     m_attemptId.reset();
     m_scores.reset();
+    m_review = Json();
     emit changed();
 }
 

@@ -39,6 +39,10 @@ class ExamScreenState : public QObject, public QQmlParserStatus {
     // One map per numeric score entry, in the object's order: key, label, value.
     Q_PROPERTY(QVariantList scoreRows READ scoreRows NOTIFY changed)
     Q_PROPERTY(QString webBase READ webBase WRITE setWebBase NOTIFY changed)
+    // The look back at a marked paper (see exam_review.h): objective questions, wrong first,
+    // and each task's rubric.
+    Q_PROPERTY(QVariantList reviewQuestions READ reviewQuestions NOTIFY changed)
+    Q_PROPERTY(QVariantList reviewTasks READ reviewTasks NOTIFY changed)
 public:
     static inline const QString kListFailed = QStringLiteral("Không tải được danh sách đề. Kiểm tra mạng.");
     static inline const QString kStartFailed = QStringLiteral("Không mở được đề.");
@@ -65,6 +69,8 @@ public:
     bool hasScores() const { return m_scores.has_value(); }
     QString scoreTitle() const;
     QVariantList scoreRows() const;
+    QVariantList reviewQuestions() const;
+    QVariantList reviewTasks() const;
     QString webBase() const { return m_webBase; }
     void setWebBase(const QString &base);
 
@@ -105,6 +111,7 @@ private:
     ExamPaperModel m_rows;
     bool m_submitting = false;
     std::optional<Json> m_scores;
+    Json m_review; // the submission's review, null when it had none
     QString m_webBase;
     std::unique_ptr<BrowserLauncher> m_launcher;
     // Answers to an older list request are dropped: each load counts up.

@@ -314,6 +314,48 @@ private slots:
         QCOMPARE(d.state->score(), QStringLiteral("1/1"));
     }
 
+    // The summary's look back: each wrong card with what was given, the right answer and the
+    // explanation, in the order met; a new set starts with none; a short set says so.
+    void wrongCardsAreKeptForTheLookBack() {
+        Drill d;
+        d.serve(Json::array(
+            {choice("1", 0), ordering("o1", {"I", "am", "here."}), choice("2", 1), listening("l1", "")}));
+        QVERIFY(d.start());
+        QCOMPARE(
+            d.state->shortSetNote(),
+            QStringLiteral("Bộ này chỉ có 4 câu: ngân hàng chưa có đủ 10 câu khác nhau cho lựa chọn này."));
+        d.card()->pick(0); // right
+        d.card()->next();
+        d.place({"am", "I", "here."}); // wrong order
+        d.card()->check();
+        d.card()->next();
+        d.card()->pick(3); // "be", wrong
+        d.card()->next();
+        d.card()->pick(0); // "At eight", wrong
+        d.card()->next();
+        QCOMPARE(d.state->view(), QStringLiteral("summary"));
+        const QVariantList wrong = d.state->wrongCards();
+        QCOMPARE(wrong.size(), 3);
+        const auto at = [&](int i, const char *key) { return wrong[i].toMap()[key].toString(); };
+        QCOMPARE(at(0, "key"), QStringLiteral("o1"));
+        QCOMPARE(at(0, "answer"), QStringLiteral("am I here."));
+        QCOMPARE(at(0, "right"), QStringLiteral("I am here."));
+        QCOMPARE(at(1, "answer"), QStringLiteral("be"));
+        QCOMPARE(at(1, "right"), QStringLiteral("are"));
+        QCOMPARE(at(1, "explanation"), QStringLiteral("Chủ ngữ số ít đi với “is”."));
+        QCOMPARE(at(1, "header"), QStringLiteral("Câu 3/4 · B1 · Ngữ pháp"));
+        QCOMPARE(at(2, "right"), QStringLiteral("At nine"));
+        QCOMPARE(at(2, "passage"), QStringLiteral("The train leaves at nine."));
+
+        Json full = Json::array();
+        for (int i = 0; i < DrillScreenState::kSetSize; ++i)
+            full.push_back(choice(std::to_string(i + 10)));
+        d.serve(full);
+        QVERIFY(d.start());
+        QVERIFY(d.state->wrongCards().isEmpty());
+        QCOMPARE(d.state->shortSetNote(), QString());
+    }
+
     void newSetWithTheSameChoices() {
         Drill d;
         d.state->setSkill("grammar");

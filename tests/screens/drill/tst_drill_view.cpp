@@ -194,6 +194,17 @@ private slots:
         QCOMPARE(f.text("summaryLine"), QStringLiteral("Đúng 67%. Luyện thêm nhé!"));
         QCOMPARE(f.find("summaryScore")->property("color").value<QColor>(),
                  themeColour(Theme::instance()->zq(), "warning"));
+        // A set of three says the bank ran short; the look back opens on request.
+        QVERIFY(f.shows("shortSetNote"));
+        QVERIFY(!f.shows("drillReview"));
+        QCOMPARE(f.text("reviewWrongButton"), QStringLiteral("Xem lại câu sai"));
+        f.click("reviewWrongButton");
+        QTRY_VERIFY(f.shows("drillReview"));
+        QVERIFY(f.find("wrongCard_0"));
+        QVERIFY(!f.find("wrongCard_1"));
+        QCOMPARE(f.text("wrongPrompt"), f.drill()->wrongCards()[0].toMap()["prompt"].toString());
+        QVERIFY(f.text("wrongAnswer").startsWith(QStringLiteral("✗ Bạn trả lời: ")));
+        QVERIFY(f.text("wrongRight").startsWith(QStringLiteral("✓ Đáp án đúng: ")));
         f.shoot("drill_summary");
         f.click("chooseAnotherButton");
         QTRY_VERIFY(f.shows("drillSetup"));

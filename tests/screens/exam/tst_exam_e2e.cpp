@@ -92,7 +92,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(find("paper_0"), 10000);
         QCOMPARE(findIn(find("paper_0"), "paperTitle")->property("text").toString(),
                  QString("TOEIC 4 kỹ năng — Đề 1"));
-        QVERIFY(!find("paper_1")); // the draft and the paper flagged with text "1" are not listed
+        QVERIFY(find("paper_1"));
+        QVERIFY(!find("paper_2")); // the draft and the paper flagged with text "1" are not listed
         shoot("e2e_exam_list");
         click(find("paper_0"));
         QTRY_VERIFY_WITH_TIMEOUT(find("examTaking"), 10000);
@@ -144,6 +145,14 @@ private slots:
         QCOMPARE(findIn(find("score_reading"), "scoreValue")->property("text").toString(), QString("495"));
         QCOMPARE(findIn(find("score_total"), "scoreValue")->property("text").toString(), QString("990"));
         QVERIFY(findIn(find("score_writing"), "scoreValue"));
+        // The look back lists every objective question, all right here, and each task's rubric.
+        size_t objective = 0;
+        for (const auto &[id, q] : keys)
+            objective += !q.contains("minWords");
+        QCOMPARE(find("reviewHeading")->property("text").toString(),
+                 QString("Xem lại bài làm · đúng %1/%1").arg(objective));
+        QVERIFY(find("reviewQuestion_" + QString::number(objective - 1)));
+        QVERIFY(find("reviewTask_0"));
         shoot("e2e_exam_result");
         click(find("backToListButton"));
         QTRY_VERIFY(find("examList")->isVisible());

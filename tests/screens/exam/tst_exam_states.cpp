@@ -101,6 +101,7 @@ private slots:
     void scoreRowsAndNumbers();
     void failedSubmissionKeepsAnswersAndTellsTheList();
     void restartedPaperBeginsEmpty();
+    void reviewListsWrongFirstAndEachTask();
     void goingBackDropsALateResult();
     void openUrlFallbacks_data();
     void openUrlFallbacks();
@@ -398,6 +399,45 @@ void TestExamStates::restartedPaperBeginsEmpty() {
     QCOMPARE(s.state->rows()->data(s.state->rows()->index(2), ExamPaperModel::SelectedRole).toInt(), -1);
     QCOMPARE(s.state->rows()->rawText("t"), QString());
     QCOMPARE(*s.state->attemptId(), QString("a2"));
+}
+
+// The look back: the wrong and unanswered questions first, each group in the paper's order; a
+// task's criteria as "band/max"; gone with the result, and nothing from a reply without one.
+void TestExamStates::reviewListsWrongFirstAndEachTask() {
+    Screen s;
+    QVERIFY(s.take(onePart(Json::parse(R"([{"id":"q1","options":["a","b"]}])"))));
+    const Json reply = Json::parse(R"({"scores":{"label":"x","reading":5},"review":{"questions":[
+        {"id":"q1","prompt":"One","answer":"a","right":"a","correct":true},
+        {"id":"q2","prompt":"Two","answer":"b","right":"c","correct":false},
+        {"id":"q3","prompt":"Three","answer":"","right":"d","correct":false},
+        {"id":"q4","prompt":"Four","answer":"e","right":"e","correct":true},
+        "not an object"],
+      "tasks":[{"id":"w1","prompt":"Write","words":42,"score":6.5,"criteria":[
+        {"label":"Hoàn thành yêu cầu","band":3.5,"max":5,"feedback":"Bài mới có 42 từ."}]}]}})");
+    s.server.onJson("POST", "/v1/exams/attempt/a1/submit", 200, QByteArray::fromStdString(reply.dump()));
+    s.state->submit();
+    QVERIFY(s.settled());
+    QStringList order;
+    for (const QVariant &q : s.state->reviewQuestions())
+        order << q.toMap()["id"].toString() + (q.toMap()["correct"].toBool() ? "+" : "-");
+    QCOMPARE(order, (QStringList{"q2-", "q3-", "q1+", "q4+"}));
+    QCOMPARE(s.state->reviewQuestions()[0].toMap()["right"].toString(), QString("c"));
+    const QVariantList tasks = s.state->reviewTasks();
+    QCOMPARE(tasks.size(), 1);
+    QCOMPARE(tasks[0].toMap()["score"].toString(), QString("6.5"));
+    QCOMPARE(tasks[0].toMap()["words"].toInt(), 42);
+    const QVariantMap criterion = tasks[0].toMap()["criteria"].toList()[0].toMap();
+    QCOMPARE(criterion["band"].toString(), QString("3.5/5"));
+    QCOMPARE(criterion["feedback"].toString(), QString("Bài mới có 42 từ."));
+
+    s.state->backToList();
+    QVERIFY(s.state->reviewQuestions().isEmpty());
+    QVERIFY(s.take(onePart(Json::array()), "a2"));
+    s.server.onJson("POST", "/v1/exams/attempt/a2/submit", 200, R"({"scores":{"total":1}})");
+    s.state->submit();
+    QVERIFY(s.settled());
+    QCOMPARE(s.state->view(), QString("result"));
+    QVERIFY(s.state->reviewQuestions().isEmpty() && s.state->reviewTasks().isEmpty());
 }
 
 void TestExamStates::goingBackDropsALateResult() {
