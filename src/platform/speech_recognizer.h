@@ -42,6 +42,8 @@ public:
     // Error codes carried by error().
     static inline const QString ErrorAudio = QStringLiteral("error_audio");   // the microphone failed
     static inline const QString ErrorEngine = QStringLiteral("error_engine"); // the recogniser failed
+    // Speech was heard, yet no words came of it.
+    static inline const QString ErrorNoMatch = QStringLiteral("error_no_match");
 
     using QObject::QObject;
 
@@ -68,7 +70,8 @@ public:
 signals:
     // "listening" when the microphone opens; then "done" after a final result, or
     // "notListening" when the session ends without one (nothing but silence, the time limit
-    // with nothing heard, cancel, error). Silence is no error.
+    // with nothing heard, cancel, error). Silence is no error; speech that gave no words is
+    // ErrorNoMatch.
     void statusChanged(orvi::SpeechRecognizer::Session session, const QString &status);
     // The words recognised so far, while listening (only with partialResults).
     void partialResult(orvi::SpeechRecognizer::Session session, const QString &words);

@@ -198,6 +198,7 @@ struct Step {
     QString partial;
     bool ended = false;
     QString words;
+    bool heard = false; // speech was heard, whether or not words came of it
 };
 
 struct Decoder {
@@ -213,7 +214,9 @@ struct Decoder {
     std::optional<Endpointer> ends;
     bool partials = false;
     QString lastPartial;
-    QByteArray pending; // samples short of a chunk
+    QByteArray pending;   // samples short of a chunk
+    QByteArray recording; // every chunk of this listening, for a second search
+    bool grammarSearch = false;
     SphinxSpeechRecognizer::AudioTap tap;
 
     ~Decoder() {
@@ -278,16 +281,33 @@ struct Decoder {
             const int limit = words.size() == 1 ? 150 : 20;
             alternatives.push_back(dict.neighbours(p, w, limit));
         }
+        grammarSearch = false;
         if (known) {
             const QByteArray jsgf = grammarFor(words, alternatives).toUtf8();
             if (ps_set_jsgf_string(ps, "target", jsgf.constData()) == 0 && ps_set_search(ps, "target") == 0)
-                return true;
+                return grammarSearch = true;
         }
+        return useGeneralModel();
+    }
+
+    bool useGeneralModel() {
         if (!lmLoaded) {
             const QByteArray lm = QFile::encodeName(lmPath);
             lmLoaded = ps_set_lm_file(ps, "free", lm.constData()) == 0;
         }
         return lmLoaded && ps_set_search(ps, "free") == 0;
+    }
+
+    // The grammar holds the target and words near it only; a word said too far from all of them
+    // (or heard so) matches nothing there, while the general model still hears some words, which
+    // the service can score and name ("Nghe như ...").
+    QString decodeAgainWithGeneralModel() {
+        if (recording.isEmpty() || !useGeneralModel() || ps_start_utt(ps) < 0) return {};
+        const auto *samples = reinterpret_cast<const int16 *>(recording.constData());
+        ps_process_raw(ps, samples, size_t(recording.size() / 2), FALSE, TRUE);
+        ps_end_utt(ps);
+        const char *hyp = ps_get_hyp(ps, nullptr);
+        return hyp ? QString::fromUtf8(hyp).trimmed() : QString();
     }
 
     bool begin(SpeechRecognizer::Session s, const ListenOptions &options) {
@@ -301,6 +321,7 @@ struct Decoder {
         partials = options.partialResults;
         lastPartial.clear();
         pending.clear();
+        recording.clear();
         return true;
     }
 
@@ -313,6 +334,7 @@ struct Decoder {
         for (; pending.size() - at >= chunkBytes; at += chunkBytes) {
             const auto *samples = reinterpret_cast<const int16 *>(pending.constData() + at);
             ps_process_raw(ps, samples, kChunkSamples, FALSE, FALSE);
+            recording.append(pending.constData() + at, chunkBytes);
             if (tap) tap(pending.mid(at, chunkBytes));
             if (ends->add(kChunkSamples, ps_get_in_speech(ps) != 0)) {
                 pending.clear();
@@ -336,9 +358,12 @@ struct Decoder {
         endUtterance();
         // Nothing but silence is no result, whatever the search would pick for it.
         if (ends->heardSpeech()) {
+            step.heard = true;
             const char *hyp = ps_get_hyp(ps, nullptr);
             step.words = hyp ? QString::fromUtf8(hyp).trimmed() : QString();
+            if (step.words.isEmpty() && grammarSearch) step.words = decodeAgainWithGeneralModel();
         }
+        recording.clear();
         return step;
     }
 
@@ -346,6 +371,7 @@ struct Decoder {
         if (s != session) return;
         session = 0;
         endUtterance();
+        recording.clear();
     }
 
     void endUtterance() {
@@ -473,8 +499,7 @@ void SphinxSpeechRecognizer::onAudio() {
         const sphinx::Step step = decoder->feed(session, bytes);
         if (step.partial.isEmpty() && !step.ended) return;
         QMetaObject::invokeMethod(
-            this, [this, session, step] { onDecoded(session, step.partial, step.ended, step.words); },
-            Qt::QueuedConnection);
+            this, [this, session, step] { onDecoded(session, step); }, Qt::QueuedConnection);
     });
 }
 
@@ -485,22 +510,21 @@ void SphinxSpeechRecognizer::finishNow(Session session) {
     QtConcurrent::run(&m_worker, [this, decoder, session] {
         const sphinx::Step step = decoder->finish(session);
         QMetaObject::invokeMethod(
-            this, [this, session, step] { onDecoded(session, QString(), true, step.words); },
-            Qt::QueuedConnection);
+            this, [this, session, step] { onDecoded(session, step); }, Qt::QueuedConnection);
     });
 }
 
-void SphinxSpeechRecognizer::onDecoded(Session session, const QString &partial, bool ended,
-                                       const QString &words) {
+void SphinxSpeechRecognizer::onDecoded(Session session, const sphinx::Step &step) {
     if (session != m_current) return;
-    if (!partial.isEmpty()) emit partialResult(session, partial);
-    if (!ended) return;
+    if (!step.partial.isEmpty()) emit partialResult(session, step.partial);
+    if (!step.ended) return;
     m_current = 0;
     stopAudio();
-    if (!words.isEmpty()) {
-        emit finalResult(session, words);
+    if (!step.words.isEmpty()) {
+        emit finalResult(session, step.words);
         emit statusChanged(session, Done);
     } else {
+        if (step.heard) emit error(session, ErrorNoMatch);
         emit statusChanged(session, NotListening);
     }
 }

@@ -69,6 +69,7 @@ private:
 };
 
 struct Decoder; // PocketSphinx and the dictionary; used only by the worker thread
+struct Step;    // what one piece of work on the decoder gave
 
 } // namespace sphinx
 
@@ -95,7 +96,7 @@ public:
 
 private:
     void onAudio();
-    void onDecoded(Session session, const QString &partial, bool ended, const QString &words);
+    void onDecoded(Session session, const sphinx::Step &step);
     void failLater(Session session, const QString &code);
     void stopAudio();
     void finishNow(Session session);

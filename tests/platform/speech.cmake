@@ -11,7 +11,8 @@ if(UNIX AND NOT APPLE)
   # (ship as "schear", sheep as "cheap", think as "krinke", sink as "dink") with every frontend setting tried.
   add_test(NAME speech_recognizer_pulse
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with_pulse_mic.sh $<TARGET_FILE:tst_speech_recognizer>
-      theDecoderHearsTheWholeRecording aNewListeningCancelsTheRunningOne)
+      theDecoderHearsTheWholeRecording aNewListeningCancelsTheRunningOne aWordTheGrammarMissesIsDecodedAgain
+      soundWithoutWordsIsNoMatch)
   set_tests_properties(speech_recognizer_pulse PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
 

@@ -262,6 +262,102 @@ private slots:
         QVERIFY(heard.size() - (at + word.size()) >= 2 * 16000 * 2);
     }
 
+    // Words the grammar of the practised word and its neighbours hears nothing in, said as
+    // practised: the general model decodes the same recording, so there are words to score
+    // (whatever it heard them as), never an empty end.
+    void aWordTheGrammarMissesIsDecodedAgain_data() {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("banana") << "banana";
+        QTest::newRow("elephant") << "elephant";
+        QTest::newRow("environment") << "environment";
+    }
+    void aWordTheGrammarMissesIsDecodedAgain() {
+        const QByteArray fifo = qgetenv("ORVI_MIC_FIFO");
+        if (fifo.isEmpty()) QSKIP("needs the PulseAudio pipe source (with_pulse_mic.sh)");
+        QFETCH(QString, word);
+        QTemporaryDir dir;
+        const QByteArray audio = spoken(word, dir.path());
+        QVERIFY(!audio.isEmpty());
+        SphinxSpeechRecognizer r(kModel);
+        bool available = false, done = false;
+        [](SphinxSpeechRecognizer &r, bool &available, bool &done) -> QCoro::Task<> {
+            available = co_await r.initialize();
+            done = true;
+        }(r, available, done);
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(available);
+        QSignalSpy finals(&r, &SpeechRecognizer::finalResult);
+        QSignalSpy errors(&r, &SpeechRecognizer::error);
+        QSignalSpy statuses(&r, &SpeechRecognizer::statusChanged);
+        ListenOptions o;
+        o.target = word;
+        const auto session = r.listen(o);
+        QVERIFY(statuses.wait(3000));
+        QTest::qWait(300);
+        std::thread writer = intoMicrophone(fifo, audio);
+        const bool ended = QTest::qWaitFor([&] { return !r.isListening(); }, 20000);
+        writer.join();
+        QVERIFY(ended);
+        QCOMPARE(errors.size(), 0);
+        QCOMPARE(finals.size(), 1);
+        QCOMPARE(finals[0][0].value<SpeechRecognizer::Session>(), session);
+        QVERIFY(!finals[0][1].toString().trimmed().isEmpty());
+        QCOMPARE(statuses.last()[1].toString(), SpeechRecognizer::Done);
+        qInfo().noquote() << word << "heard as" << finals[0][1].toString();
+    }
+
+    // Sound that neither search makes words of ends with ErrorNoMatch, so the learner is asked to
+    // speak up; digital silence is no error, only the end of the listening.
+    void soundWithoutWordsIsNoMatch_data() {
+        QTest::addColumn<QStringList>("synth"); // sox's synth arguments
+        QTest::addColumn<bool>("noMatch");
+        QTest::newRow("a burst of noise") << QStringList{"synth", "1.0", "whitenoise", "vol", "0.3"} << true;
+        QTest::newRow("a hum") << QStringList{"synth", "0.5", "sine", "300", "vol", "0.5"} << true;
+        QTest::newRow("silence") << QStringList{"trim", "0", "0.1"} << false;
+    }
+    void soundWithoutWordsIsNoMatch() {
+        const QByteArray fifo = qgetenv("ORVI_MIC_FIFO");
+        if (fifo.isEmpty()) QSKIP("needs the PulseAudio pipe source (with_pulse_mic.sh)");
+        QFETCH(QStringList, synth);
+        QFETCH(bool, noMatch);
+        QTemporaryDir dir;
+        const QString raw = dir.path() + "/n.raw";
+        QStringList args{"-D", "-n",  "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer",
+                         "-t", "raw", raw};
+        args << synth << QStringList{"pad", "0.5", "4"};
+        QCOMPARE(QProcess::execute("sox", args), 0);
+        QFile f(raw);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray audio = f.readAll();
+        SphinxSpeechRecognizer r(kModel);
+        bool available = false, done = false;
+        [](SphinxSpeechRecognizer &r, bool &available, bool &done) -> QCoro::Task<> {
+            available = co_await r.initialize();
+            done = true;
+        }(r, available, done);
+        QVERIFY(QTest::qWaitFor([&] { return done; }, 10000));
+        QVERIFY(available);
+        QSignalSpy finals(&r, &SpeechRecognizer::finalResult);
+        QSignalSpy errors(&r, &SpeechRecognizer::error);
+        QSignalSpy statuses(&r, &SpeechRecognizer::statusChanged);
+        ListenOptions o;
+        o.target = QStringLiteral("banana");
+        const auto session = r.listen(o);
+        QVERIFY(statuses.wait(3000));
+        QTest::qWait(300);
+        std::thread writer = intoMicrophone(fifo, audio);
+        const bool ended = QTest::qWaitFor([&] { return !r.isListening(); }, 20000);
+        writer.join();
+        QVERIFY(ended);
+        QCOMPARE(finals.size(), 0);
+        QCOMPARE(errors.size(), noMatch ? 1 : 0);
+        if (noMatch) {
+            QCOMPARE(errors[0][0].value<SpeechRecognizer::Session>(), session);
+            QCOMPARE(errors[0][1].toString(), SpeechRecognizer::ErrorNoMatch);
+        }
+        QCOMPARE(statuses.last()[1].toString(), SpeechRecognizer::NotListening);
+    }
+
     // A new listening cancels the running one: its caller hears "notListening", and only once.
     void aNewListeningCancelsTheRunningOne() {
         if (qgetenv("ORVI_MIC_FIFO").isEmpty()) QSKIP("needs the PulseAudio pipe source (with_pulse_mic.sh)");

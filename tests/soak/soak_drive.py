@@ -340,6 +340,10 @@ class Driver:
         back = self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name="Về danh sách đề")
         if back is not None:
             self.click(back)
+            # A paper with answers asks before they are thrown away.
+            leave = self.wait_for(lambda: self.screen.find(pyatspi.ROLE_PUSH_BUTTON, name="Thoát"), 1.5)
+            if leave is not None:
+                self.click(leave)
 
     TABS = ["Ôn tập", "Sổ từ", "Luyện nói", "Gia sư", "Viết", "Bài tập", "Thi thử", "Lớp học", "Cài đặt"]
 

@@ -7,7 +7,7 @@ namespace orvi {
 
 QuestionCardState::QuestionCardState(Exercise exercise, int position, int count, bool last, QObject *parent)
     : QObject(parent), m_exercise(std::move(exercise)), m_position(position), m_count(count), m_last(last) {
-    if (isOrder() && !malformed()) m_bank = shuffled({});
+    if (isOrder() && !malformed()) m_bank = m_dealt = shuffled({});
 }
 
 QuestionCardState::~QuestionCardState() = default;
@@ -91,7 +91,9 @@ void QuestionCardState::check() {
 
 void QuestionCardState::clear() {
     if (m_graded || !isOrder() || malformed()) return;
-    m_bank = shuffled(m_bank);
+    // The order to avoid is the one the learner saw before placing any piece: what is left in
+    // the bank is shorter than a whole order and never matches one.
+    m_bank = m_dealt = shuffled(m_dealt);
     m_placed.clear();
     emit changed();
 }
@@ -121,14 +123,18 @@ QStringList QuestionCardState::shuffled(const QStringList &avoid) const {
     // A sentence of one piece, or of pieces that all read alike, has no other order to give.
     const bool oneWay =
         std::all_of(pieces.begin(), pieces.end(), [&](const QString &p) { return p == pieces.first(); });
+    if (oneWay) return order;
     auto *random = QRandomGenerator::global();
+    // Two pieces have one unsolved order only: dealing it again beats showing the sentence solved.
+    QStringList unsolved;
     for (int attempt = 0; attempt < 64; ++attempt) {
         for (qsizetype i = order.size() - 1; i > 0; --i)
             order.swapItemsAt(i, random->bounded(int(i + 1)));
-        if (oneWay) break;
-        if (order.join(u' ') != pieces.join(u' ') && order != avoid) break;
+        if (order.join(u' ') == pieces.join(u' ')) continue;
+        if (order != avoid) return order;
+        unsolved = order;
     }
-    return order;
+    return unsolved.isEmpty() ? order : unsolved;
 }
 
 } // namespace orvi

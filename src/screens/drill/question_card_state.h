@@ -119,6 +119,7 @@ private:
     bool m_right = false;
     int m_picked = -1;
     QStringList m_bank;
+    QStringList m_dealt; // the whole bank as last dealt, before any piece was placed
     QStringList m_placed;
     std::unique_ptr<ClipPlayer> m_player;
     bool m_retired = false;

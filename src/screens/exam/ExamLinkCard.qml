@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvi.Ui
+import Orvi.Screens
 
 // A card that opens one of the web site's practice pages in a browser.
 AbstractButton {
@@ -10,6 +11,10 @@ AbstractButton {
     property string subtitle
     property bool highlighted: false
     readonly property color ink: highlighted ? Theme.colors.onPrimary : Theme.colors.onSurface
+    // The brand gradient, each end moved just far enough for the ink (the subtitle's 85 % too) to
+    // read at WCAG AA: the primary container is a pale tone that white text vanishes on.
+    readonly property color gradientStart: ExamColors.readableUnder(Theme.colors.primary, ink, 4.6, 0.85)
+    readonly property color gradientEnd: ExamColors.readableUnder(Theme.colors.primaryContainer, ink, 4.6, 0.85)
 
     implicitHeight: row.implicitHeight + 28
     hoverEnabled: true
@@ -28,8 +33,8 @@ AbstractButton {
             visible: card.highlighted
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.colors.primary }
-                GradientStop { position: 1; color: Theme.colors.primaryContainer }
+                GradientStop { objectName: "gradientStart"; position: 0; color: card.gradientStart }
+                GradientStop { objectName: "gradientEnd"; position: 1; color: card.gradientEnd }
             }
         }
         Rectangle {

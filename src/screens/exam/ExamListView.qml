@@ -125,7 +125,7 @@ Item {
                 anchors.centerIn: parent
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                visible: !list.exam.loading && list.exam.papers.length === 0
+                visible: list.exam.noPapers
                 text: "Chưa có đề cho loại này."
                 textFormat: Text.PlainText
                 font: Theme.type.bodyLarge

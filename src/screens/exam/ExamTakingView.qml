@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Orvi.Ui
 import Orvi.Screens
 
@@ -21,7 +22,7 @@ Item {
             iconName: "arrow_back"
             tip: "Về danh sách đề"
             anchors.verticalCenter: parent.verticalCenter
-            onClicked: taking.exam.backToList()
+            onClicked: taking.exam.leave()
         }
         Text {
             objectName: "takingTitle"
@@ -71,6 +72,62 @@ Item {
                 busy: taking.exam.submitting
                 enabled: !taking.exam.submitting
                 onClicked: taking.exam.submit()
+            }
+        }
+    }
+
+    // Leaving would throw the answers away: the learner says so first.
+    readonly property bool asking: taking.exam.askingToLeave
+    onAskingChanged: asking ? leaveDialog.open() : leaveDialog.close()
+
+    Popup {
+        id: leaveDialog
+        objectName: "leaveDialog"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(400, (parent ? parent.width : 400) - 48)
+        modal: true
+        focus: true
+        padding: 24
+        closePolicy: Popup.CloseOnEscape
+        // Esc is "Ở lại".
+        onClosed: taking.exam.stay()
+        T.Overlay.modal: Rectangle { color: Qt.alpha(Theme.colors.scrim, 0.32) }
+
+        background: Rectangle {
+            radius: 28
+            color: Theme.colors.surfaceContainerHigh
+        }
+        contentItem: Column {
+            spacing: 24
+            Accessible.role: Accessible.Dialog
+            Accessible.name: leaveQuestion.text
+            Text {
+                id: leaveQuestion
+                objectName: "leaveQuestion"
+                width: parent.width
+                text: "Thoát bài thi? Các câu trả lời sẽ mất."
+                textFormat: Text.PlainText
+                font: Theme.type.titleMedium
+                color: Theme.colors.onSurface
+                wrapMode: Text.WordWrap
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                AppButton {
+                    objectName: "stayButton"
+                    kind: "text"
+                    text: "Ở lại"
+                    focus: true
+                    onClicked: taking.exam.stay()
+                }
+                AppButton {
+                    objectName: "leaveButton"
+                    kind: "text"
+                    text: "Thoát"
+                    onClicked: taking.exam.backToList()
+                }
             }
         }
     }

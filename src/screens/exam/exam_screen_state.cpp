@@ -15,7 +15,8 @@ namespace orvi {
 using namespace exam;
 
 ExamScreenState::ExamScreenState(QObject *parent)
-    : QObject(parent), m_api(Api::instance()), m_rows(this), m_webBase(applicationWebBase()),
+    : QObject(parent), m_api(Api::instance()), m_rows(this),
+      m_webBase(applicationWebBase(m_api ? m_api->baseUrl() : QString())),
       m_launcher(BrowserLauncher::make()) {}
 
 ExamScreenState::~ExamScreenState() = default;
@@ -28,6 +29,8 @@ void ExamScreenState::setWebBase(const QString &base) {
 
 QVariantList ExamScreenState::papers() const {
     QVariantList out;
+    // The old type's papers never show under the new chip, even for a moment.
+    if (m_papersType != m_type) return out;
     for (const Json &p : m_papers)
         out.append(QVariantMap{{QStringLiteral("id"), textForm(p.value("id", Json()))},
                                {QStringLiteral("title"), textAt(p, "title")},
@@ -78,11 +81,8 @@ void ExamScreenState::loadPapers() {
 }
 
 void ExamScreenState::selectType(const QString &type) {
-    if (type != m_type) {
-        m_type = type;
-        // The old type's papers never show under the new chip, even for a moment.
-        m_papers = Json::array();
-    }
+    // The papers shown so far stay held: a switch that fails goes back to them.
+    m_type = type;
     loadPapers();
 }
 
@@ -101,12 +101,15 @@ QCoro::Task<> ExamScreenState::loadPapersAsync() {
         for (const Json &p : list)
             if (p.is_object() && isPublished(p)) published.push_back(p);
         m_papers = std::move(published);
+        m_papersType = type;
         m_loading = false;
         emit changed();
     } catch (...) {
         if (!self || request != m_listRequest) co_return;
         m_loading = false;
         m_error = kListFailed;
+        // The chip goes back to the papers still listed, so the list never reads as empty.
+        if (!m_papersType.isEmpty()) m_type = m_papersType;
         emit changed();
     }
 }
@@ -168,6 +171,8 @@ QCoro::Task<> ExamScreenState::submitAsync() {
         if (m_paper && m_attemptId == attempt) {
             m_scores = answer["scores"];
             m_review = answer.value("review", Json());
+            // An earlier failed try of this marking is no news any more.
+            m_error.reset();
         }
         emit changed();
     } catch (...) {
@@ -179,11 +184,34 @@ QCoro::Task<> ExamScreenState::submitAsync() {
     }
 }
 
+bool ExamScreenState::hasAnswers() const {
+    for (const auto &[id, answer] : m_rows.answers().items())
+        if (!answer.is_string() || !answer.get<std::string>().empty()) return true;
+    return false;
+}
+
+void ExamScreenState::leave() {
+    if (view() == u"taking" && hasAnswers()) {
+        if (m_askingToLeave) return;
+        m_askingToLeave = true;
+        emit changed();
+        return;
+    }
+    backToList();
+}
+
+void ExamScreenState::stay() {
+    if (!m_askingToLeave) return;
+    m_askingToLeave = false;
+    emit changed();
+}
+
 void ExamScreenState::backToList() {
     m_paper.reset();
     m_attemptId.reset();
     m_scores.reset();
     m_review = Json();
+    m_askingToLeave = false;
     emit changed();
 }
 

@@ -29,6 +29,8 @@ class ExamScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString error READ error NOTIFY changed)
     // One map per listed paper: id (text), title, subtitle.
     Q_PROPERTY(QVariantList papers READ papers NOTIFY changed)
+    // The list of the chosen type came and holds no paper ("Chưa có đề cho loại này.").
+    Q_PROPERTY(bool noPapers READ noPapers NOTIFY changed)
     // "list", "taking" or "result"
     Q_PROPERTY(QString view READ view NOTIFY changed)
     Q_PROPERTY(QString paperTitle READ paperTitle NOTIFY changed)
@@ -43,6 +45,8 @@ class ExamScreenState : public QObject, public QQmlParserStatus {
     // and each task's rubric.
     Q_PROPERTY(QVariantList reviewQuestions READ reviewQuestions NOTIFY changed)
     Q_PROPERTY(QVariantList reviewTasks READ reviewTasks NOTIFY changed)
+    // The back arrow of a paper with answers asks first.
+    Q_PROPERTY(bool askingToLeave READ askingToLeave NOTIFY changed)
 public:
     static inline const QString kListFailed = QStringLiteral("Không tải được danh sách đề. Kiểm tra mạng.");
     static inline const QString kStartFailed = QStringLiteral("Không mở được đề.");
@@ -58,6 +62,7 @@ public:
     QString error() const { return m_error.value_or(QString()); }
     std::optional<QString> errorValue() const { return m_error; }
     QVariantList papers() const;
+    bool noPapers() const { return !m_loading && m_papersType == m_type && m_papers.empty(); }
     QString view() const;
     QString paperTitle() const;
     bool hasPaper() const { return m_paper.has_value(); }
@@ -73,6 +78,9 @@ public:
     QVariantList reviewTasks() const;
     QString webBase() const { return m_webBase; }
     void setWebBase(const QString &base);
+    // Some question holds an answer that is not empty text.
+    bool hasAnswers() const;
+    bool askingToLeave() const { return m_askingToLeave; }
 
     Q_INVOKABLE void loadPapers();
     // A chip: the type becomes `type` and its papers load.
@@ -80,6 +88,10 @@ public:
     Q_INVOKABLE void start(const QString &paperId);
     Q_INVOKABLE void submit();
     Q_INVOKABLE void backToList();
+    // The back arrow: back to the list, or first the question when answers would be lost.
+    Q_INVOKABLE void leave();
+    // "Ở lại": the question goes, the paper stays.
+    Q_INVOKABLE void stay();
     // A page of the web site ("/orvi/web/...") in a browser.
     Q_INVOKABLE void openUrl(const QString &path);
     Q_INVOKABLE void choose(const QString &questionId, int option) { m_rows.choose(questionId, option); }
@@ -106,6 +118,8 @@ private:
     bool m_loading = false;
     std::optional<QString> m_error;
     Json m_papers = Json::array();
+    QString m_papersType; // the type m_papers were listed for; none before the first list
+    bool m_askingToLeave = false;
     std::optional<Json> m_paper;
     std::optional<QString> m_attemptId;
     ExamPaperModel m_rows;

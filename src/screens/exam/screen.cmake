@@ -5,6 +5,7 @@ target_sources(orvi_screens PRIVATE
   exam/exam_paper_model.h exam/exam_paper_model.cpp
   exam/browser_launcher.h exam/browser_launcher.cpp exam/browser_launcher_fake.h
   exam/web_base.h exam/web_base.cpp
+  exam/readable_color.h exam/readable_color.cpp
   exam/exam_clip_player.h exam/exam_clip_player.cpp
   exam/exam_review.h exam/exam_review.cpp
   exam/exam_screen_state.h exam/exam_screen_state.cpp)

@@ -138,6 +138,8 @@ QCoro::Task<> SpeakScreenState::listenAsync() {
     }
     if (!self) co_return;
     m_listenStarting = false;
+    // A new try: the score of the last one would read as this one's.
+    m_result = Json();
     if (!available) {
         m_status = kNoMicrophone;
         emit changed();
@@ -213,7 +215,8 @@ void SpeakScreenState::onStatus(SpeechRecognizer::Session session, const QString
     m_session = 0;
     if (!m_listening) return;
     setListening(false);
-    if (!hasResult()) m_status.clear();
+    // The listening is over, so its line goes; what the final words give comes with their score.
+    m_status.clear();
     emit changed();
 }
 
@@ -222,11 +225,11 @@ void SpeakScreenState::onFinal(SpeechRecognizer::Session session, const QString 
     scoreAsync(term(), words, m_attempt);
 }
 
-void SpeakScreenState::onError(SpeechRecognizer::Session session, const QString &) {
+void SpeakScreenState::onError(SpeechRecognizer::Session session, const QString &code) {
     if (session != m_session || !m_session) return;
     m_session = 0;
     setListening(false);
-    m_status = kHeardNothing;
+    m_status = code == SpeechRecognizer::ErrorNoMatch ? kNotUnderstood : kHeardNothing;
     emit changed();
 }
 
@@ -247,6 +250,7 @@ QCoro::Task<> SpeakScreenState::scoreAsync(QString target, QString transcript, i
         const std::exception_ptr failure = std::current_exception();
         if (!self || attempt != m_attempt) co_return;
         setListening(false);
+        m_result = Json();
         m_status = apiMsg(failure, kScoreFailed);
         emit changed();
     }

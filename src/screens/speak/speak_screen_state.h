@@ -45,6 +45,8 @@ public:
     static inline const QString kListening = QStringLiteral("Đang nghe… đọc to từ.");
     static inline const QString kScoreFailed = QStringLiteral("Không chấm được, thử lại.");
     static inline const QString kHeardNothing = QStringLiteral("Không nghe được, bấm để thử lại.");
+    static inline const QString kNotUnderstood =
+        QStringLiteral("Không nghe rõ — thử đọc to và gần micro hơn.");
     static constexpr int kPulseMs = 900;
 
     // Picks an index below the bound; tests make it predictable.

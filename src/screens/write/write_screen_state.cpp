@@ -43,9 +43,10 @@ bool WriteScreenState::canCheck() const {
 }
 
 bool WriteScreenState::allClear() const {
-    // Not beside a failed check of the same text: the learner asked again and got no answer.
-    return !m_checkedText.isEmpty() && m_checkedText == m_text && m_issues.records().empty() &&
-           m_error.isEmpty();
+    // Only the service's word: a text rewritten by fixes was never checked, and a fix can leave
+    // or make mistakes. Not beside a failed check of the same text either: the learner asked
+    // again and got no answer.
+    return !m_clearText.isEmpty() && m_clearText == m_text && m_issues.records().empty() && m_error.isEmpty();
 }
 
 QVariantList WriteScreenState::marks() const {
@@ -93,6 +94,7 @@ QCoro::Task<> WriteScreenState::checkAsync() {
             m_error = changedMessage();
         } else {
             m_checkedText = m_text;
+            m_clearText = kept->empty() ? m_text : QString();
             m_issues.reset(std::move(*kept));
         }
     } catch (...) {

@@ -80,6 +80,7 @@ private:
     bool m_checking = false;
     QString m_error;
     QString m_checkedText;
+    QString m_clearText; // the text of the last check, when its answer held no issue
     IssueListModel m_issues;
 };
 

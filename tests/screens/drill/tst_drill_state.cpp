@@ -551,14 +551,27 @@ private slots:
         QVERIFY(!d.card()->canCheck());
     }
 
+    // "Xóa" deals an order unlike the one the learner saw before placing pieces. With three pieces
+    // four orders are left to choose from, so a clear that avoided the wrong order would repeat
+    // the shown one about every fifth round.
+    void clearingReshufflesTheBank_data() {
+        QTest::addColumn<QStringList>("sentence");
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("six pieces") << QStringList{"She", "has", "lived", "here", "since", "2010."} << 20;
+        QTest::newRow("three pieces") << QStringList{"Birds", "can", "fly."} << 60;
+    }
     void clearingReshufflesTheBank() {
+        QFETCH(QStringList, sentence);
+        QFETCH(int, rounds);
         Drill d;
-        const QStringList sentence{"She", "has", "lived", "here", "since", "2010."};
-        d.serve(Json::array({ordering("o1", {"She", "has", "lived", "here", "since", "2010."})}));
+        Json pieces = Json::array();
+        for (const QString &p : sentence)
+            pieces.push_back(p.toStdString());
+        d.serve(Json::array({ordering("o1", pieces)}));
         QVERIFY(d.start());
         QuestionCardState *card = d.card();
         QVERIFY(card->bank() != sentence);
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             const QStringList before = card->bank();
             card->place(0);
             card->place(0);

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 using namespace orvi;
 using namespace orvi::test;
@@ -107,6 +108,12 @@ private slots:
     void openUrlFallbacks();
     void plainHttpWebBaseIsRefusedOffLoopback();
     void webBaseComesFromArgumentEnvironmentThenBuild();
+    void loopbackApiBaseLendsItsOrigin_data();
+    void loopbackApiBaseLendsItsOrigin();
+    void aSuccessfulRetryClearsTheMarkingError();
+    void failedSwitchKeepsTheEarlierList();
+    void backArrowAsksWhenAnswersWouldBeLost_data();
+    void backArrowAsksWhenAnswersWouldBeLost();
 };
 
 void TestExamStates::publishedPapersAreListed_data() {
@@ -514,6 +521,151 @@ void TestExamStates::webBaseComesFromArgumentEnvironmentThenBuild() {
     QCOMPARE(chooseWebBase({"orvi", "--api-base", "https://api.test"}, "https://env.test", built),
              QString("https://env.test"));
     QCOMPARE(chooseWebBase({"orvi", "--web-base"}, "", built), built);
+}
+
+// The development service serves the practice pages beside its API: run against it, the cards
+// open its pages rather than the public site's.
+void TestExamStates::loopbackApiBaseLendsItsOrigin_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("apiBase");
+    QTest::addColumn<QString>("webBase");
+    const QString built = "https://built.test";
+    QTest::newRow("127.0.0.1") << QStringList{"orvi"} << ""
+                               << "http://127.0.0.1:8787/v1"
+                               << "http://127.0.0.1:8787";
+    QTest::newRow("localhost, trailing slash") << QStringList{"orvi"} << ""
+                                               << "http://localhost:9000/v1/"
+                                               << "http://localhost:9000";
+    QTest::newRow("IPv6 loopback") << QStringList{"orvi"} << ""
+                                   << "http://[::1]:8080/v1"
+                                   << "http://[::1]:8080";
+    QTest::newRow("HTTPS on loopback, default port") << QStringList{"orvi"} << ""
+                                                     << "https://127.0.0.1/v1"
+                                                     << "https://127.0.0.1";
+    QTest::newRow("a remote API keeps the built-in site") << QStringList{"orvi"} << ""
+                                                          << "https://api.example.test/v1" << built;
+    QTest::newRow("no API base") << QStringList{"orvi"} << ""
+                                 << "" << built;
+    QTest::newRow("the option wins") << QStringList{"orvi", "--web-base", "https://arg.test"} << ""
+                                     << "http://127.0.0.1:8787/v1"
+                                     << "https://arg.test";
+    QTest::newRow("the environment wins") << QStringList{"orvi"} << "https://env.test"
+                                          << "http://127.0.0.1:8787/v1"
+                                          << "https://env.test";
+}
+
+void TestExamStates::loopbackApiBaseLendsItsOrigin() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(QString, apiBase);
+    QFETCH(QString, webBase);
+    QCOMPARE(chooseWebBase(arguments, environment, "https://built.test", apiBase), webBase);
+    // The screen asks with the client's own base (the test server's, on loopback).
+    Screen screen;
+    const QUrl api(screen.api.baseUrl());
+    QVERIFY(api.host() == u"127.0.0.1" && !api.path().isEmpty());
+    QCOMPARE(screen.state->webBase(), api.adjusted(QUrl::RemovePath).toString());
+}
+
+void TestExamStates::aSuccessfulRetryClearsTheMarkingError() {
+    Screen s;
+    s.list("toeic", Json::parse(R"([{"id":"p1","title":"Paper one","published":1}])"));
+    s.state->loadPapers();
+    QVERIFY(s.settled());
+    QVERIFY(s.take(onePart(Json::parse(R"([{"id":"q","options":["a","b"]}])"))));
+    s.state->choose("q", 0);
+    s.server.onJson("POST", "/v1/exams/attempt/a1/submit", 500, R"({"error":"boom"})");
+    s.state->submit();
+    QVERIFY(s.settled());
+    QCOMPARE(s.state->error(), ExamScreenState::kSubmitFailed);
+    s.server.onJson("POST", "/v1/exams/attempt/a1/submit", 200, R"({"scores":{"total":5}})");
+    s.state->submit();
+    QVERIFY(s.settled());
+    QCOMPARE(s.state->view(), QString("result"));
+    QCOMPARE(s.state->error(), QString());
+    s.state->backToList();
+    QCOMPARE(s.state->error(), QString());
+    QCOMPARE(titles(s.state->papers()), QStringList{"Paper one"});
+}
+
+void TestExamStates::failedSwitchKeepsTheEarlierList() {
+    Screen s;
+    s.list("toeic", Json::parse(R"([{"id":1,"title":"kept","published":1}])"));
+    s.state->loadPapers();
+    QVERIFY(s.settled());
+    FakeServer::Reply down{500, {{"Content-Type", "application/json"}}, R"({"error":"down"})", 200};
+    s.server.on("GET", "/v1/exams?type=ielts", down);
+    s.state->selectType("ielts");
+    QCOMPARE(s.state->type(), QString("ielts"));
+    QVERIFY(s.state->papers().isEmpty()); // not the TOEIC papers under the IELTS chip
+    QVERIFY(!s.state->noPapers());        // the spinner, not "Chưa có đề cho loại này."
+    QVERIFY(s.settled());
+    QCOMPARE(s.state->error(), ExamScreenState::kListFailed);
+    QCOMPARE(s.state->type(), QString("toeic")); // the chip of the papers still shown
+    QCOMPARE(titles(s.state->papers()), QStringList{"kept"});
+    QVERIFY(!s.state->noPapers());
+
+    // With no list ever loaded there is nothing to go back to, and no list to call empty.
+    Screen first;
+    first.server.onJson("GET", "/v1/exams?type=toeic", 500, R"({"error":"down"})");
+    first.server.onJson("GET", "/v1/exams?type=vstep", 500, R"({"error":"down"})");
+    first.state->loadPapers();
+    QVERIFY(first.settled());
+    first.state->selectType("vstep");
+    QVERIFY(first.settled());
+    QCOMPARE(first.state->error(), ExamScreenState::kListFailed);
+    QCOMPARE(first.state->type(), QString("vstep"));
+    QVERIFY(!first.state->noPapers());
+    // An empty list that did come says so.
+    first.list("vstep", Json::array());
+    first.state->selectType("vstep");
+    QVERIFY(first.settled());
+    QVERIFY(first.state->noPapers());
+    QCOMPARE(first.state->error(), QString());
+}
+
+void TestExamStates::backArrowAsksWhenAnswersWouldBeLost_data() {
+    QTest::addColumn<QString>("answered"); // c: a choice, t: a text, e: a text typed and erased
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("untouched") << "" << false;
+    QTest::newRow("a choice") << "c" << true;
+    QTest::newRow("a text") << "t" << true;
+    QTest::newRow("a text erased") << "e" << false;
+}
+
+void TestExamStates::backArrowAsksWhenAnswersWouldBeLost() {
+    QFETCH(QString, answered);
+    QFETCH(bool, asks);
+    Screen s;
+    QVERIFY(s.take(onePart(Json::parse(R"([{"id":"q","options":["a","b"]},{"id":"t","kind":"essay"}])"))));
+    if (answered.contains('c')) s.state->choose("q", 1);
+    if (answered.contains('t')) s.state->setText("t", "my essay");
+    if (answered.contains('e')) {
+        s.state->setText("t", "x");
+        s.state->setText("t", "  ");
+    }
+    QVERIFY(!s.state->askingToLeave());
+    s.state->leave();
+    if (!asks) {
+        QVERIFY(!s.state->askingToLeave());
+        QCOMPARE(s.state->view(), QString("list"));
+        return;
+    }
+    QVERIFY(s.state->askingToLeave());
+    QCOMPARE(s.state->view(), QString("taking"));
+    // "Ở lại": the paper and its answers stay.
+    const std::string before = s.state->answers().dump();
+    s.state->stay();
+    QVERIFY(!s.state->askingToLeave());
+    QCOMPARE(s.state->view(), QString("taking"));
+    QCOMPARE(s.state->answers().dump(), before);
+    // "Thoát": back to the list, and the next paper starts with no question pending.
+    s.state->leave();
+    QVERIFY(s.state->askingToLeave());
+    s.state->backToList();
+    QVERIFY(!s.state->askingToLeave());
+    QCOMPARE(s.state->view(), QString("list"));
 }
 
 QTEST_MAIN(TestExamStates)

@@ -4,10 +4,12 @@
 #include "browser_launcher_fake.h"
 #include "clip_player_fake.h"
 #include "exam_screen_state.h"
+#include "theme.h"
 #include "view_fixture.h"
 
 #include <QQuickItem>
 #include <QTest>
+#include <cmath>
 
 using namespace orvi;
 using namespace orvi::test;
@@ -89,6 +91,8 @@ private slots:
     void failedSubmissionIsToldAboveTheList();
     void paperWithoutSectionsShowsTopRowAndSubmit();
     void linkCardOpensThePage();
+    void backArrowAsksBeforeAnswersAreLost();
+    void highlightedCardReadsInBothThemes();
 };
 
 void TestExamViews::listShowsPapersAndChipsLoadTheirType() {
@@ -212,6 +216,8 @@ void TestExamViews::failedSubmissionIsToldAboveTheList() {
     QVERIFY(f.in(f.rowOf(7), "option_0")->property("checked").toBool());
     f.shoot("exam_submit_failed");
     f.click(f.find("backButton"));
+    QTRY_VERIFY(f.find("leaveButton") && f.find("leaveButton")->isVisible());
+    f.click(f.find("leaveButton"));
     QTRY_VERIFY(f.find("examList")->isVisible());
     QVERIFY(f.find("listError")->isVisible());
     QCOMPARE(f.find("listError")->property("text").toString(), QString("Lỗi chấm bài."));
@@ -250,6 +256,85 @@ void TestExamViews::linkCardOpensThePage() {
                                               "external https://web.test/orvi/web/aptis-game.html",
                                               "app https://web.test/orvi/web/aptis-ws.html",
                                               "external https://web.test/orvi/web/aptis-ws.html"}));
+}
+
+void TestExamViews::backArrowAsksBeforeAnswersAreLost() {
+    View f;
+    f.server.onJson("GET", "/v1/exams?type=toeic", 200,
+                    R"({"papers":[{"id":"p1","title":"One","published":1}]})");
+    f.server.onJson("POST", "/v1/exams/p1/start", 200, bytes({{"paper", longPaper(3)}, {"attemptId", "a1"}}));
+    QVERIFY(f.show(kScreen, 560, 800));
+    QTRY_VERIFY(f.find("paper_0"));
+    f.click(f.find("paper_0"));
+    QTRY_VERIFY(f.find("examTaking"));
+    f.click(f.in(f.showRow(7), "option_1"));
+
+    f.click(f.find("backButton"));
+    QTRY_VERIFY(f.find<QObject>("leaveDialog") &&
+                f.find<QObject>("leaveDialog")->property("opened").toBool());
+    QCOMPARE(f.find("leaveQuestion")->property("text").toString(),
+             QString("Thoát bài thi? Các câu trả lời sẽ mất."));
+    QCOMPARE(f.find("stayButton")->property("text").toString(), QString("Ở lại"));
+    QCOMPARE(f.find("leaveButton")->property("text").toString(), QString("Thoát"));
+    QVERIFY(f.find("stayButton")->hasActiveFocus()); // Enter keeps the paper
+    f.shoot("exam_leave_question");
+    // "Ở lại": the same paper, the same answer.
+    f.click(f.find("stayButton"));
+    QTRY_VERIFY(!f.find<QObject>("leaveDialog")->property("visible").toBool());
+    QVERIFY(f.find("examTaking"));
+    QVERIFY(f.in(f.showRow(7), "option_1")->property("checked").toBool());
+    // Esc is "Ở lại" too, and the arrow asks again afterwards.
+    f.click(f.find("backButton"));
+    QTRY_VERIFY(f.find<QObject>("leaveDialog")->property("opened").toBool());
+    QTest::keyClick(&f.window, Qt::Key_Escape);
+    QTRY_VERIFY(!f.find<QObject>("leaveDialog")->property("visible").toBool());
+    QVERIFY(!f.exam()->askingToLeave());
+    QCOMPARE(f.exam()->view(), QString("taking"));
+    f.click(f.find("backButton"));
+    QTRY_VERIFY(f.find<QObject>("leaveDialog")->property("opened").toBool());
+    f.click(f.find("leaveButton"));
+    QTRY_VERIFY(f.find("examList")->isVisible());
+    QVERIFY(!f.find("examTaking"));
+}
+
+// White on the pale end of the brand gradient read at 1.3 : 1: the title, the subtitle (drawn
+// at 85 %) and the icon must reach 4.5 : 1 along the whole card, light and dark.
+void TestExamViews::highlightedCardReadsInBothThemes() {
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    auto luminance = [&](const QColor &c) {
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    auto ratio = [&](const QColor &a, const QColor &b) {
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    };
+    auto mix = [](const QColor &a, const QColor &b, double t) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
+                                float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    };
+    View f;
+    f.server.onJson("GET", "/v1/exams?type=toeic", 200, R"({"papers":[]})");
+    QVERIFY(f.show(kScreen, 560, 800));
+    for (const bool dark : {false, true}) {
+        Theme::instance()->setDark(dark, false);
+        QQuickItem *card = f.find("gameCard");
+        QVERIFY(card);
+        auto *start = f.findIn<QObject>(card, "gradientStart");
+        auto *end = f.findIn<QObject>(card, "gradientEnd");
+        QVERIFY(start && end);
+        const QColor ink = card->property("ink").value<QColor>();
+        QCOMPARE(ink, Theme::instance()->colors()->value("onPrimary").value<QColor>());
+        for (int i = 0; i <= 10; ++i) {
+            const QColor under = mix(start->property("color").value<QColor>(),
+                                     end->property("color").value<QColor>(), i / 10.0);
+            const QString where = QStringLiteral("%1 at %2").arg(dark ? "dark" : "light").arg(i / 10.0);
+            QVERIFY2(ratio(ink, under) >= 4.5, qPrintable(where));
+            QVERIFY2(ratio(mix(under, ink, 0.85), under) >= 4.5, qPrintable(where + " (subtitle)"));
+        }
+        f.shoot(dark ? "exam_cards_dark" : "exam_cards_light");
+    }
+    Theme::instance()->setDark(false, false);
 }
 
 QTEST_MAIN(TestExamViews)

@@ -236,6 +236,64 @@ private slots:
         QCOMPARE(s.server.requests().size(), 1);
     }
 
+    // Heard, yet neither the word's search nor the general model made words of it.
+    void speechWithoutWordsAsksToSpeakUp() {
+        Speak s;
+        QVERIFY(s.open());
+        QVERIFY(s.startListening());
+        s.recognizer->openMicrophone();
+        s.recognizer->fail(SpeechRecognizer::ErrorNoMatch);
+        QVERIFY(!s.state->listening());
+        QVERIFY(!s.state->hasResult());
+        QCOMPARE(s.state->status(), QStringLiteral("Không nghe rõ — thử đọc to và gần micro hơn."));
+        QTest::qWait(30);
+        QCOMPARE(s.server.requests().size(), 1); // nothing to score
+    }
+
+    // After a scored try, the next one starts clean, and however it ends, the old score is not
+    // left beside its line (nor the listening line beside the old score).
+    void aNewListeningReplacesTheOldScore_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("silence") << "silence" << QString();
+        QTest::newRow("a tap") << "tap" << QString();
+        QTest::newRow("scoring fails") << "scoring fails" << SpeakScreenState::kScoreFailed;
+        QTest::newRow("recognition error") << "error" << SpeakScreenState::kHeardNothing;
+        QTest::newRow("no words") << "no match" << SpeakScreenState::kNotUnderstood;
+    }
+    void aNewListeningReplacesTheOldScore() {
+        QFETCH(QString, ending);
+        QFETCH(QString, status);
+        Speak s;
+        s.scoreWith(200, "{\"score\":88,\"feedback\":\"Tốt\"}");
+        QVERIFY(s.open());
+        QVERIFY(s.startListening());
+        s.recognizer->hearFinal(QStringLiteral("ship"));
+        QVERIFY(QTest::qWaitFor([&] { return s.state->hasResult(); }, 5000));
+
+        QVERIFY(s.startListening());
+        QVERIFY(!s.state->hasResult());
+        QCOMPARE(s.state->score(), QString());
+        QCOMPARE(s.state->status(), SpeakScreenState::kListening);
+        s.recognizer->openMicrophone();
+        if (ending == u"silence") {
+            s.recognizer->hearSilence();
+        } else if (ending == u"tap") {
+            s.state->tapMicrophone();
+        } else if (ending == u"scoring fails") {
+            s.scoreWith(500, "{}");
+            s.recognizer->hearFinal(QStringLiteral("sip"));
+            QVERIFY(QTest::qWaitFor([&] { return !s.state->status().isEmpty(); }, 5000));
+        } else if (ending == u"error") {
+            s.recognizer->fail(SpeechRecognizer::ErrorAudio);
+        } else {
+            s.recognizer->fail(SpeechRecognizer::ErrorNoMatch);
+        }
+        QVERIFY(!s.state->listening());
+        QVERIFY(!s.state->hasResult());
+        QCOMPARE(s.state->status(), status);
+    }
+
     void unavailableRecogniser() {
         Speak s;
         s.recognizer->available = false;

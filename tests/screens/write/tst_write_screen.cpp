@@ -153,6 +153,43 @@ private slots:
         QVERIFY(w.state->allClear());
     }
 
+    // Fixes rewrite the text without a check, and may leave or make mistakes: the all-clear waits
+    // for a check of the text as it stands that finds nothing.
+    void theAllClearComesOnlyFromACheck_data() {
+        QTest::addColumn<bool>("fixAll"); // "Sửa tất cả", else "Sửa" on each issue
+        QTest::addColumn<int>("recheck"); // issues the check after the fixes finds; -1: no check
+        QTest::addColumn<bool>("allClear");
+        QTest::newRow("all fixed, no check") << true << -1 << false;
+        QTest::newRow("all fixed, the check finds nothing") << true << 0 << true;
+        QTest::newRow("all fixed, the check finds one") << true << 1 << false;
+        QTest::newRow("fixed one by one, no check") << false << -1 << false;
+        QTest::newRow("fixed one by one, the check finds nothing") << false << 0 << true;
+    }
+    void theAllClearComesOnlyFromACheck() {
+        QFETCH(bool, fixAll);
+        QFETCH(int, recheck);
+        QFETCH(bool, allClear);
+        Writer w;
+        w.answer(twoIssues());
+        QVERIFY(w.check(QStringLiteral("I has a apple.")));
+        if (fixAll) {
+            w.state->applyAll();
+        } else {
+            w.state->apply(0);
+            w.state->apply(0);
+        }
+        QCOMPARE(w.state->text(), QStringLiteral("I have an apple."));
+        QCOMPARE(w.state->issueCount(), 0);
+        if (recheck >= 0) {
+            Json found = Json::array();
+            if (recheck > 0) found.push_back(issue(0, 1, "capitalization", "I", "I"));
+            w.answer(Json{{"issues", found}});
+            QVERIFY(w.check());
+            QCOMPARE(w.sent(), QStringLiteral("I have an apple."));
+        }
+        QCOMPARE(w.state->allClear(), allClear);
+    }
+
     void failedCheckKeepsThePreviousIssues_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -330,7 +367,7 @@ private slots:
         QCOMPARE(replaced[0][0].toString(), w.state->text());
         QCOMPARE(replaced[0][1].toInt(), int(w.state->text().size())); // the caret at the end
         QCOMPARE(w.state->issueCount(), 0);
-        QVERIFY(w.state->allClear());
+        QVERIFY(!w.state->allClear()); // the new text was never checked
         QCOMPARE(w.state->selected(), -1);
     }
 
@@ -354,7 +391,7 @@ private slots:
         w.state->apply(0);
         QCOMPARE(w.state->text(), QStringLiteral("I have an apple."));
         QCOMPARE(replaced[1][1].toInt(), 15);
-        QVERIFY(w.state->allClear());
+        QVERIFY(!w.state->allClear()); // no check has seen the fixed text
     }
 
     void anEditDropsEveryIssue() {
