@@ -3,12 +3,11 @@
 #include "reply_awaiter.h"
 
 #include <QCursor>
-#include <QFontMetricsF>
-#include <QMetaObject>
-#include <algorithm>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +15,7 @@
 #include <QPointer>
 #include <QRasterWindow>
 #include <QScreen>
+#include <algorithm>
 
 namespace orvi {
 
@@ -129,19 +129,22 @@ QString OverlayRegionCapturer::instruction() {
     return QStringLiteral("Kéo để chọn vùng cần dịch · Esc để huỷ");
 }
 
-QRectF OverlayRegionCapturer::instructionRect(const QSizeF &window, const QSizeF &label, const QRectF &selection) {
+QRectF OverlayRegionCapturer::instructionRect(const QSizeF &window, const QSizeF &label,
+                                              const QRectF &selection) {
     constexpr qreal margin = 24;
     constexpr qreal clearance = 8;
     const qreal x = (window.width() - label.width()) / 2;
     const QRectF top(QPointF(x, margin), label);
     const QRectF sel = selection.normalized();
-    if (sel.isEmpty() || !sel.intersects(top.adjusted(-clearance, -clearance, clearance, clearance))) return top;
+    if (sel.isEmpty() || !sel.intersects(top.adjusted(-clearance, -clearance, clearance, clearance)))
+        return top;
     const QRectF bottom(QPointF(x, window.height() - margin - label.height()), label);
     if (!sel.intersects(bottom.adjusted(-clearance, -clearance, clearance, clearance))) return bottom;
     // A selection from the top to the bottom: beside it, on the wider side.
     const qreal leftRoom = sel.left(), rightRoom = window.width() - sel.right();
-    const qreal sideX = leftRoom >= rightRoom ? std::max<qreal>(margin, (leftRoom - label.width()) / 2)
-                                              : sel.right() + std::max<qreal>(margin, (rightRoom - label.width()) / 2);
+    const qreal sideX = leftRoom >= rightRoom
+                            ? std::max<qreal>(margin, (leftRoom - label.width()) / 2)
+                            : sel.right() + std::max<qreal>(margin, (rightRoom - label.width()) / 2);
     return QRectF(QPointF(sideX, margin), label);
 }
 
@@ -184,8 +187,8 @@ QCoro::Task<bool> OverlayRegionCapturer::captureTo(QString path) {
     const qreal scale = qreal(shot.width()) / screen->geometry().width();
 
     // Deleted later, never here: this may run inside one of the window's handlers.
-    std::unique_ptr<SelectionWindow, void (*)(SelectionWindow *)> window(new SelectionWindow(screen, shot),
-                                                                       [](SelectionWindow *w) { w->deleteLater(); });
+    std::unique_ptr<SelectionWindow, void (*)(SelectionWindow *)> window(
+        new SelectionWindow(screen, shot), [](SelectionWindow *w) { w->deleteLater(); });
     window->setObjectName(QStringLiteral("regionOverlay"));
     window->showFullScreen();
     QPointer<SelectionWindow> watched(window.get());

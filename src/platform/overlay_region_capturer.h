@@ -9,7 +9,8 @@ namespace orvi {
 
 // The screen under the pointer, frozen: a frameless full-screen window shows its screenshot,
 // dimmed outside the selection, with a crosshair cursor and one line of instruction. Dragging
-// selects; Escape, a right click or a click without a drag cancels. The selection is written at the screen's device resolution.
+// selects; Escape, a right click or a click without a drag cancels. The selection is written at
+// the screen's device resolution.
 class OverlayRegionCapturer : public RegionCapturer {
 public:
     QCoro::Task<bool> captureTo(QString path) override;

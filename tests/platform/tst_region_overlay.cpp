@@ -111,7 +111,8 @@ private slots:
     }
     void instructionKeepsOutOfTheSelection() {
         QFETCH(QRectF, selection);
-        QCOMPARE(OverlayRegionCapturer::instruction(), QStringLiteral("Kéo để chọn vùng cần dịch · Esc để huỷ"));
+        QCOMPARE(OverlayRegionCapturer::instruction(),
+                 QStringLiteral("Kéo để chọn vùng cần dịch · Esc để huỷ"));
         const QSizeF screen(1280, 800), label(360, 40);
         const QRectF at = OverlayRegionCapturer::instructionRect(screen, label, selection);
         QCOMPARE(at.size(), label);

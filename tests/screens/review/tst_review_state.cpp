@@ -208,8 +208,8 @@ private slots:
             << QList<int>{0, 5, 10, 15} << QList<int>{0, 25, 50, 75} << 16 << 75 * 1000.0 / 16;
         QTest::newRow("to the left") << QList<int>{0, 10, 20} << QList<int>{0, -20, -40} << 21
                                      << -40 * 1000.0 / 21;
-        QTest::newRow("fast, then held still") << QList<int>{0, 5, 10} << QList<int>{0, 50, 100} << 400
-                                               << 0.0;
+        QTest::newRow("fast, then held still")
+            << QList<int>{0, 5, 10} << QList<int>{0, 50, 100} << 400 << 0.0;
         QTest::newRow("no time at all") << QList<int>{7} << QList<int>{30} << 7 << 0.0;
     }
     void swipeSpeed() {
