@@ -4,8 +4,10 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,12 +15,16 @@
 #include <QPointer>
 #include <QRasterWindow>
 #include <QScreen>
+#include <algorithm>
 
 namespace orvi {
 
 namespace {
 
 // The selection window. It ends with a rectangle in its own logical pixels, empty when cancelled.
+// It says it has ended only once the event that ended it has been handled: the one waiting for it
+// deletes it, and a window deleted inside its own handler takes the application down with it (a
+// right click still has its context-menu event to deliver).
 class SelectionWindow : public QRasterWindow {
     Q_OBJECT
 public:
@@ -30,6 +36,7 @@ public:
         setTitle(QStringLiteral("Orvi"));
     }
     bool done() const { return m_done; }
+
     QRectF selection() const { return m_done && !m_cancelled ? QRectF(m_from, m_to).normalized() : QRectF(); }
 
 signals:
@@ -58,6 +65,7 @@ protected:
             p.setPen(QPen(QColor::fromRgba(0xFF14B8A6), 2));
             p.drawRect(sel.adjusted(-1, -1, 1, 1));
         }
+        paintInstruction(p, m_dragging ? sel : QRectF());
     }
     void mousePressEvent(QMouseEvent *event) override {
         if (event->button() == Qt::RightButton) return finish(true);
@@ -81,6 +89,22 @@ protected:
     }
 
 private:
+    void paintInstruction(QPainter &p, const QRectF &selection) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(15);
+        font.setWeight(QFont::Medium);
+        p.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QString text = OverlayRegionCapturer::instruction();
+        const QSizeF label(metrics.horizontalAdvance(text) + 36, metrics.height() + 18);
+        const QRectF box = OverlayRegionCapturer::instructionRect(size(), label, selection);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(17, 24, 39, 224));
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        p.setPen(Qt::white);
+        p.drawText(box, Qt::AlignCenter, text);
+    }
     void finish(bool cancelled) {
         if (m_done) return;
         m_done = true;
@@ -88,7 +112,7 @@ private:
         setKeyboardGrabEnabled(false);
         setMouseGrabEnabled(false);
         hide();
-        emit finished();
+        QMetaObject::invokeMethod(this, &SelectionWindow::finished, Qt::QueuedConnection);
     }
 
     QPixmap m_shot;
@@ -100,6 +124,29 @@ private:
 };
 
 } // namespace
+
+QString OverlayRegionCapturer::instruction() {
+    return QStringLiteral("Kéo để chọn vùng cần dịch · Esc để huỷ");
+}
+
+QRectF OverlayRegionCapturer::instructionRect(const QSizeF &window, const QSizeF &label,
+                                              const QRectF &selection) {
+    constexpr qreal margin = 24;
+    constexpr qreal clearance = 8;
+    const qreal x = (window.width() - label.width()) / 2;
+    const QRectF top(QPointF(x, margin), label);
+    const QRectF sel = selection.normalized();
+    if (sel.isEmpty() || !sel.intersects(top.adjusted(-clearance, -clearance, clearance, clearance)))
+        return top;
+    const QRectF bottom(QPointF(x, window.height() - margin - label.height()), label);
+    if (!sel.intersects(bottom.adjusted(-clearance, -clearance, clearance, clearance))) return bottom;
+    // A selection from the top to the bottom: beside it, on the wider side.
+    const qreal leftRoom = sel.left(), rightRoom = window.width() - sel.right();
+    const qreal sideX = leftRoom >= rightRoom
+                            ? std::max<qreal>(margin, (leftRoom - label.width()) / 2)
+                            : sel.right() + std::max<qreal>(margin, (rightRoom - label.width()) / 2);
+    return QRectF(QPointF(sideX, margin), label);
+}
 
 QImage OverlayRegionCapturer::crop(const QImage &shot, const QRectF &logicalSelection, qreal scale) {
     const QRectF sel = logicalSelection.normalized();
@@ -139,7 +186,10 @@ QCoro::Task<bool> OverlayRegionCapturer::captureTo(QString path) {
     if (shot.isNull()) throw std::runtime_error("the screen could not be grabbed");
     const qreal scale = qreal(shot.width()) / screen->geometry().width();
 
-    auto window = std::make_unique<SelectionWindow>(screen, shot);
+    // Deleted later, never here: this may run inside one of the window's handlers.
+    std::unique_ptr<SelectionWindow, void (*)(SelectionWindow *)> window(
+        new SelectionWindow(screen, shot), [](SelectionWindow *w) { w->deleteLater(); });
+    window->setObjectName(QStringLiteral("regionOverlay"));
     window->showFullScreen();
     QPointer<SelectionWindow> watched(window.get());
     co_await SignalWithin(watched.data(), &SelectionWindow::finished, window->done(),

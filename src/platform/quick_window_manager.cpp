@@ -58,13 +58,23 @@ QCoro::Task<> QuickWindowManager::show() {
     if (!w) co_return;
     if (w->windowStates() & Qt::WindowMinimized) w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
     const bool wasShown = w->isExposed();
+    // Back where the learner left it: shown again, a window with no position of its own is placed
+    // afresh by the window manager (on X11 at the top of the screen, over the panel's strut).
+    if (m_placement && !w->isVisible() &&
+        !(w->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        w->resize(m_placement->size());
+        w->setFramePosition(m_placement->topLeft());
+    }
     w->show();
     w->raise();
     if (!wasShown) co_await SignalWithin(this, &QuickWindowManager::exposed, w->isExposed(), kSettle);
 }
 
 QCoro::Task<> QuickWindowManager::hide() {
-    if (m_window) m_window->hide();
+    if (m_window) {
+        if (m_window->isVisible()) m_placement = QRect(m_window->framePosition(), m_window->size());
+        m_window->hide();
+    }
     co_return;
 }
 

@@ -3,8 +3,10 @@
 #include "window_manager.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWindow>
 #include <functional>
+#include <optional>
 
 namespace orvi {
 
@@ -47,6 +49,8 @@ private:
     bool m_preventClose = false;
     bool m_above = false;
     bool m_destroying = false;
+    // The frame's top left and the window's size when it was last hidden.
+    std::optional<QRect> m_placement;
 };
 
 } // namespace orvi

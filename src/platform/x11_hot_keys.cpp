@@ -143,6 +143,14 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
     const uint8_t type = event->response_type & 0x7f;
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event); // a release has the same layout
+    // The release of a held hot key counts wherever it lands: a window of ours that grabbed the
+    // keyboard meanwhile (the selection overlay shows while the keys are still down) gets it, and
+    // missing it would take the next press for a repeat.
+    if (type == XCB_KEY_RELEASE && m_held && press->detail == m_held) {
+        m_held = 0;
+        m_lastRelease = press->time;
+        return false;
+    }
     if (press->event != x11::root()) return false;
     const uint16_t relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     for (const Grab &g : m_grabs) {

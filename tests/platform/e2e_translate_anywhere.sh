@@ -147,7 +147,69 @@ import -window root "$shots/e2e_screen_popup.png"
 xdotool key Escape
 expect_popup '.open | not'
 
+echo "== cancelling the selection: Escape, a right click, a plain click; every next press opens it"
+overlay_gone() { ! overlay_shown; }
+tray_icon_shown() { [ -n "$(app_windows 8 64 | head -1 || true)" ]; }
+alive() {
+  kill -0 "$app" 2>/dev/null || fail "the application ended on cancelling the selection ($1)"
+  tray_icon_shown || fail "the tray icon went on cancelling the selection ($1)"
+}
+for way in escape right-click plain-click drag-then-right-click; do
+  focus_other
+  # Held as a hand holds them: the overlay takes the keyboard before the keys come up.
+  xdotool keydown ctrl+shift+s
+  within 10 overlay_shown || fail "the selection overlay did not show (before: $way)"
+  xdotool keyup s shift ctrl
+  sleep 0.2
+  case $way in
+    escape) xdotool key Escape ;;
+    right-click) xdotool mousemove 640 500 click 3 ;;
+    plain-click) xdotool mousemove 640 500 click 1 ;;
+    drag-then-right-click)
+      xdotool mousemove 320 330 mousedown 1 mousemove 500 380 mousemove 700 420
+      sleep 0.3
+      import -window root "$shots/e2e_selection_overlay.png"
+      xdotool click 3
+      xdotool mouseup 1
+      ;;
+  esac
+  within 5 overlay_gone ||
+    { alive "$way"; fail "the overlay stayed after $way"; }
+  sleep 0.3
+  alive "$way"
+  popup_is '.open | not' || fail "a cancelled selection ($way) opened the popup: $(popup)"
+  [ -z "$(ls "$TMPDIR" | grep '^ra_zididov_')" ] || fail "a cancelled selection ($way) left a file"
+done
+focus_other
+xdotool key ctrl+shift+s
+within 10 overlay_shown || fail "the selection overlay did not show after the cancels"
+select_region 320 330 700 420
+expect_popup '.open and .kind == "screen" and .source == "The quick brown"' 10
+xdotool key Escape
+expect_popup '.open | not'
+
+# Where the window is, as the X server has it: its frame's top left and the client's size.
+placement() {
+  xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^ +Width/ {w=$2} /^ +Height/ {h=$2} END {print x, y, w, h}'
+}
+
+echo "== the window keeps its place and size through the tray"
+xdotool windowmove --sync "$window" 140 90
+xdotool windowsize --sync "$window" 900 640
+within 3 sh -c "xwininfo -id $window | grep -q 'Width: 900'" || fail "the window was not resized"
+sleep 0.3
+placed=$(placement)
+wmctrl -i -c "$window"
+within 6 is_unmapped || fail "the close button did not hide the window"
+tray_menu Down Return
+find_window
+within 6 is_mapped || fail "Mở Orvi did not show the window"
+sleep 0.5
+[ "$(placement)" = "$placed" ] || fail "shown from the tray at $(placement), hidden at $placed"
+
 echo "== the close button hides the window; the hot key, with CapsLock on, shows it again"
+placed=$(placement)
 wmctrl -i -c "$window"
 within 6 is_unmapped || fail "the close button did not hide the window"
 kill -0 "$app" || fail "the close button ended the application"
@@ -159,6 +221,8 @@ xdotool key Caps_Lock
 within 6 is_mapped || fail "the hot key did not show the hidden window"
 expect_popup '.open and .source == "water"'
 expect_surfaced
+find_window
+[ "$(placement)" = "$placed" ] || fail "shown by the hot key at $(placement), hidden at $placed"
 xdotool key Escape
 expect_popup '.open | not'
 

@@ -16,7 +16,9 @@ Item {
     property bool ready: false
 
     implicitWidth: Math.max(front ? front.implicitWidth : 0, back ? back.implicitWidth : 0)
-    implicitHeight: showsBack ? (back ? back.implicitHeight : 0) : (front ? front.implicitHeight : 0)
+    // One height for both faces, the taller one's: turning the card moves nothing around it, so the
+    // grade buttons come up where the learner is already looking.
+    implicitHeight: Math.max(front ? front.implicitHeight : 0, back ? back.implicitHeight : 0)
 
     Behavior on value {
         enabled: flip.ready && flip.turnMs > 0
@@ -45,14 +47,14 @@ Item {
         id: frontSlot
         objectName: "frontSlot"
         width: flip.width
-        height: flip.front ? flip.front.implicitHeight : 0
+        height: flip.height
         visible: !flip.showsBack
     }
     Item {
         id: backSlot
         objectName: "backSlot"
         width: flip.width
-        height: flip.back ? flip.back.implicitHeight : 0
+        height: flip.height
         visible: flip.showsBack
         transform: Scale { origin.x: backSlot.width / 2; xScale: -1 }
     }

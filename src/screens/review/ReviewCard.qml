@@ -17,11 +17,25 @@ Flickable {
     property string backMeaning
     property string backQuote
 
+    // The card can be turned once its front shows: while the graded card still turns away, a
+    // tap, a swipe or Space would turn the next one to an answer the learner has not tried.
+    readonly property bool frontShown: !flip.showsBack
+
     function settleBack() {
         if (flip.showsBack) return
         backTerm = review.term
         backMeaning = review.meaningVi
         backQuote = review.quotedSentence
+    }
+    function within(item, ancestor) {
+        for (let i = item; i; i = i.parent)
+            if (i === ancestor) return true
+        return false
+    }
+    // A grade button clicked or tabbed to keeps the focus; once its card has gone the focus comes
+    // back to the card, so Space turns the next card rather than pressing a button of the last.
+    function settleFocus() {
+        if (!review.revealed && within(Window.activeFocusItem, flip.back)) scroller.forceActiveFocus()
     }
 
     objectName: "reviewCard"
@@ -35,7 +49,10 @@ Flickable {
     Component.onCompleted: settleBack()
     Connections {
         target: scroller.review
-        function onChanged() { scroller.settleBack() }
+        function onChanged() {
+            scroller.settleBack()
+            scroller.settleFocus()
+        }
     }
 
     Item {
@@ -46,28 +63,24 @@ Flickable {
         width: Math.max(0, Math.min(460, scroller.width - 32))
         height: flip.height
 
-        // The speed when the pointer lifts; a pointer held still before lifting swipes nothing.
-        property real lastVelocity: 0
-        property double lastMoved: 0
-
         TapHandler {
             objectName: "cardTap"
-            onTapped: if (!scroller.review.revealed) scroller.review.reveal()
+            onTapped: if (!scroller.review.revealed && scroller.frontShown) scroller.review.reveal()
         }
         DragHandler {
             id: drag
             objectName: "cardSwipe"
             target: null
             yAxis.enabled: false
-            onTranslationChanged: {
-                gestures.lastVelocity = drag.centroid.velocity.x
-                gestures.lastMoved = Date.now()
-            }
             onActiveChanged: {
-                if (active) return
-                const fresh = Date.now() - gestures.lastMoved <= 100
-                scroller.review.swipe(fresh ? gestures.lastVelocity : 0)
+                if (active) {
+                    scroller.review.dragBegan(drag.centroid.scenePosition.x)
+                    return
+                }
+                if (!scroller.review.revealed && !scroller.frontShown) return
+                scroller.review.dragEnded()
             }
+            onTranslationChanged: if (active) scroller.review.dragMoved(drag.centroid.scenePosition.x)
         }
 
         FlipCard {
@@ -94,6 +107,7 @@ Flickable {
                     }
                     Text {
                         objectName: "frontIpa"
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.topMargin: 8
                         visible: scroller.review.ipa.length > 0
@@ -126,6 +140,7 @@ Flickable {
                     }
                     Text {
                         objectName: "frontHint"
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.topMargin: 12
                         text: "Chạm hoặc vuốt thẻ để lật"
@@ -143,8 +158,10 @@ Flickable {
                 ColumnLayout {
                     width: parent.width
                     spacing: 0
+                    // Each text names itself: a plain Text is not read out by assistive technology.
                     Text {
                         objectName: "backTerm"
+                        Accessible.name: text
                         Layout.fillWidth: true
                         text: scroller.backTerm
                         textFormat: Text.PlainText
@@ -155,6 +172,7 @@ Flickable {
                     }
                     Text {
                         objectName: "backMeaning"
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.topMargin: 12
                         text: scroller.backMeaning
@@ -180,6 +198,7 @@ Flickable {
                         Text {
                             id: quote
                             objectName: "quoteText"
+                            Accessible.name: text
                             x: 15
                             y: 12
                             width: parent.width - 27

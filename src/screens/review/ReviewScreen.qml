@@ -14,6 +14,8 @@ Rectangle {
     // while no card is on screen.
     readonly property bool keysActive: screen.visible && !review.loading && review.error.length === 0
                                        && review.hasCard && !review.editsText(focusItem)
+    // The card on show has its front up (it is false only while a graded card turns away).
+    property bool cardFrontShown: true
 
     objectName: "reviewScreen"
     color: Theme.windowBackground
@@ -26,7 +28,8 @@ Rectangle {
     // Space or Enter turns the card over; a focused control keeps them for itself.
     Shortcut {
         sequences: ["Space", "Return", "Enter"]
-        enabled: screen.keysActive && !review.revealed && !review.takesSpace(screen.focusItem)
+        enabled: screen.keysActive && !review.revealed && screen.cardFrontShown
+                 && !review.takesSpace(screen.focusItem)
         onActivated: review.reveal()
     }
     // 1 to 4 grade the turned card: forgot, hard, ok, easy.
@@ -109,7 +112,11 @@ Rectangle {
                     objectName: "cardSlot"
                     anchors.fill: parent
                     active: review.hasCard
-                    sourceComponent: ReviewCard { review: screen.review }
+                    sourceComponent: ReviewCard {
+                        id: card
+                        review: screen.review
+                        Binding { target: screen; property: "cardFrontShown"; value: card.frontShown }
+                    }
                 }
             }
         }

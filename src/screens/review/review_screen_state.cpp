@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvi {
 
@@ -30,7 +31,12 @@ QCoro::Task<> sayAsync(QString text) {
 } // namespace
 
 ReviewScreenState::ReviewScreenState(QObject *parent)
-    : QObject(parent), m_api(Api::instance()), m_speaker([](const QString &text) { sayAsync(text); }) {
+    : QObject(parent), m_api(Api::instance()), m_speaker([](const QString &text) { sayAsync(text); }),
+      m_clock([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {
     load();
 }
 
@@ -111,7 +117,9 @@ void ReviewScreenState::grade(const QString &grade) {
 }
 
 QCoro::Task<> ReviewScreenState::gradeAsync(QString grade) {
-    if (m_busy || m_loading || m_cards.isEmpty()) co_return;
+    // A grade belongs to the card whose answer shows: the next card takes none before it is turned,
+    // however soon after the last grade a press arrives.
+    if (m_busy || m_loading || m_cards.isEmpty() || !m_revealed) co_return;
     // No rebuild: the card stays as it is while the grade travels.
     m_busy = true;
     const QString id = m_cards.first().id;
@@ -151,6 +159,39 @@ void ReviewScreenState::swipe(double velocityX) {
         return;
     }
     grade(velocityX >= 0 ? QStringLiteral("ok") : QStringLiteral("hard"));
+}
+
+void ReviewScreenState::dragBegan(double x) {
+    m_drag = {{m_clock(), x}};
+}
+
+void ReviewScreenState::dragMoved(double x) {
+    if (m_drag.isEmpty()) return;
+    const qint64 now = m_clock();
+    m_drag.append({now, x});
+    // Only the last window counts, and the sample just before it.
+    while (m_drag.size() > 2 && m_drag[1].ms <= now - kSwipeWindow.count())
+        m_drag.removeFirst();
+}
+
+void ReviewScreenState::dragEnded() {
+    if (m_drag.isEmpty()) return;
+    const QList<DragSample> samples = std::exchange(m_drag, {});
+    swipe(swipeSpeed(samples, m_clock()));
+}
+
+double ReviewScreenState::swipeSpeed(const QList<DragSample> &samples, qint64 endMs) {
+    if (samples.isEmpty()) return 0;
+    const qint64 from = endMs - kSwipeWindow.count();
+    // The latest sample at or before the window's start, else the drag's first.
+    qsizetype ref = 0;
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        if (samples[i].ms <= from) ref = i;
+    const DragSample &start = samples[ref];
+    const DragSample &last = samples.last();
+    const qint64 span = endMs - start.ms;
+    if (span <= 0) return 0;
+    return (last.x - start.x) * 1000.0 / double(span);
 }
 
 void ReviewScreenState::speak() {

@@ -87,13 +87,30 @@ public:
     Q_INVOKABLE void load();
     QCoro::Task<> loadAsync();
     Q_INVOKABLE void reveal();
-    // "forgot", "hard", "ok" or "easy"; ignored while a grade is under way or no card shows.
+    // "forgot", "hard", "ok" or "easy"; ignored while a grade is under way, no card shows or the
+    // card shows its front.
     Q_INVOKABLE void grade(const QString &grade);
     QCoro::Task<> gradeAsync(QString grade);
     // The grade of the button at this place (0 to 3), for the number keys.
     Q_INVOKABLE void gradeAt(int index);
     // A horizontal swipe on the card ended at this speed (positive to the right).
     Q_INVOKABLE void swipe(double velocityX);
+    // A sideways drag on the card, at these horizontal positions: its speed when it ends is the
+    // distance covered over its last moments, so one quick twitch of a slow drag is no swipe.
+    Q_INVOKABLE void dragBegan(double x);
+    Q_INVOKABLE void dragMoved(double x);
+    Q_INVOKABLE void dragEnded();
+    // The window that speed is measured over.
+    static constexpr std::chrono::milliseconds kSwipeWindow{100};
+    struct DragSample {
+        qint64 ms = 0;
+        double x = 0;
+    };
+    // Logical pixels per second at `endMs`, from samples in time order: over the last
+    // kSwipeWindow, or the whole drag when it was shorter. 0 for a pointer held still so long.
+    static double swipeSpeed(const QList<DragSample> &samples, qint64 endMs);
+    // A monotonic clock in milliseconds, for tests.
+    void setClock(std::function<qint64()> ms) { m_clock = std::move(ms); }
     // Says the shown card's word.
     Q_INVOKABLE void speak();
 
@@ -114,6 +131,8 @@ signals:
 private:
     QPointer<Api> m_api;
     Speaker m_speaker;
+    std::function<qint64()> m_clock;
+    QList<DragSample> m_drag;
     QList<ReviewCard> m_cards;
     bool m_loading = true;
     bool m_revealed = false;

@@ -162,6 +162,67 @@ private slots:
         QVERIFY(!r.state->busy());
     }
 
+    // A press that comes right after a grade has landed finds the next card on its front: it grades
+    // nothing, and the card waits to be turned.
+    void theNextCardTakesNoGradeOnItsFront_data() {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("button") << "grade";
+        QTest::newRow("number key") << "gradeAt";
+        QTest::newRow("never turned") << "first";
+    }
+    void theNextCardTakesNoGradeOnItsFront() {
+        QFETCH(QString, press);
+        Review r(cards(3), {{"dueToday", 3}});
+        r.answerGrades(200);
+        if (press != "first") QVERIFY(r.gradeShown("ok"));
+        const int sent = r.grades().size();
+        QVERIFY(!r.state->revealed());
+        if (press == "gradeAt")
+            r.state->gradeAt(3);
+        else
+            r.state->grade("easy");
+        QVERIFY(!r.state->busy());
+        QTest::qWait(100);
+        QCOMPARE(r.grades().size(), sent);
+        QVERIFY(!r.state->revealed());
+        QCOMPARE(r.state->cardCount(), press == "first" ? 3 : 2);
+
+        r.state->reveal();
+        r.state->grade("hard");
+        QTRY_COMPARE(r.grades().size(), sent + 1);
+        QCOMPARE(QByteArray(r.grades().last().body), QByteArray(R"({"grade":"hard"})"));
+    }
+
+    // The speed of a drag as it ends: over its last 100 ms, so that the pace of the hand counts
+    // and not the gap between its last two moves.
+    void swipeSpeed_data() {
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<QList<int>>("xs");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<double>("speed");
+        QTest::newRow("steady 40 per second")
+            << QList<int>{0, 50, 100, 150, 200} << QList<int>{0, 2, 4, 6, 8} << 201 << 4 * 1000.0 / 101;
+        QTest::newRow("slow, a twitch at the end")
+            << QList<int>{0, 50, 100, 150, 151} << QList<int>{0, 2, 4, 6, 8} << 152 << 6 * 1000.0 / 102;
+        QTest::newRow("a quick flick, shorter than the window")
+            << QList<int>{0, 5, 10, 15} << QList<int>{0, 25, 50, 75} << 16 << 75 * 1000.0 / 16;
+        QTest::newRow("to the left") << QList<int>{0, 10, 20} << QList<int>{0, -20, -40} << 21
+                                     << -40 * 1000.0 / 21;
+        QTest::newRow("fast, then held still")
+            << QList<int>{0, 5, 10} << QList<int>{0, 50, 100} << 400 << 0.0;
+        QTest::newRow("no time at all") << QList<int>{7} << QList<int>{30} << 7 << 0.0;
+    }
+    void swipeSpeed() {
+        QFETCH(QList<int>, times);
+        QFETCH(QList<int>, xs);
+        QFETCH(int, end);
+        QFETCH(double, speed);
+        QList<ReviewScreenState::DragSample> samples;
+        for (qsizetype i = 0; i < times.size(); ++i)
+            samples.append({times[i], double(xs[i])});
+        QCOMPARE(ReviewScreenState::swipeSpeed(samples, end), speed);
+    }
+
     void failedGradeKeepsTheCardTurned() {
         Review r(cards(2), {{"dueToday", 2}, {"streak", 1}});
         r.answerGrades(500);

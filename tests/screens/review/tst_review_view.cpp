@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
+#include <functional>
 
 using namespace orvi;
 using namespace orvi::test;
@@ -40,8 +41,12 @@ struct ReviewView : ViewFixture {
         reply.delayMs = delayMs;
         server.setFallback(reply);
     }
+    // The review's clock, moved on by the helpers below as the pointer moves.
+    qint64 ms = 1000;
     [[nodiscard]] bool open() {
-        return show(kScreen, 900, 820) && QTest::qWaitFor([&] { return !review()->loading(); }, 10000);
+        if (!show(kScreen, 900, 820)) return false;
+        review()->setClock([this] { return ms; });
+        return QTest::qWaitFor([&] { return !review()->loading(); }, 10000);
     }
     ReviewScreenState *review() { return root->property("review").value<ReviewScreenState *>(); }
     QStringList grades() const {
@@ -67,17 +72,33 @@ struct ReviewView : ViewFixture {
     void key(int k) { QTest::keyClick(&window, Qt::Key(k)); }
     QQuickItem *flip() { return find("flipCard"); }
     double turn() { return flip()->property("value").toDouble(); }
-    // A sideways drag over the card's word: `steps` moves of `stepPx`, `stepMs` apart.
-    void swipe(int stepPx, int steps, int stepMs) {
+    // A sideways drag over the card's word: `steps` moves of `stepPx`, `stepMs` apart (the last
+    // one `lastStepMs` after the one before, when given), released 1 ms after the last.
+    void swipe(int stepPx, int steps, int stepMs, int lastStepMs = -1) {
         QQuickItem *word = find(flip()->property("showsBack").toBool() ? "backMeaning" : "frontTerm");
         const QPoint start = word->mapToScene(QPointF(word->width() / 2, word->height() / 2)).toPoint();
         QPoint at = start;
         QTest::mousePress(&window, Qt::LeftButton, {}, start);
         for (int i = 0; i < steps; ++i) {
+            const int delay = i == steps - 1 && lastStepMs > 0 ? lastStepMs : stepMs;
             at += QPoint(stepPx, 0);
-            QTest::mouseMove(&window, at, stepMs);
+            ms += delay;
+            QTest::mouseMove(&window, at, delay);
         }
+        ms += 1;
         QTest::mouseRelease(&window, Qt::LeftButton, {}, at, 1);
+    }
+    // What assistive technology can read in the window: the names of the objects not hidden.
+    QStringList shownNames() {
+        QStringList out;
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *a, int depth) {
+            if (!a || depth > 60 || a->state().invisible) return;
+            if (const QString name = a->text(QAccessible::Name); !name.isEmpty()) out << name;
+            for (int i = 0; i < a->childCount(); ++i)
+                walk(a->child(i), depth + 1);
+        };
+        walk(QAccessible::queryAccessibleInterface(&window), 0);
+        return out;
     }
     QString accessibleName(const QString &name) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(find(name));
@@ -166,6 +187,12 @@ private slots:
         QVERIFY(f.open());
 
         f.swipe(4, 15, 60); // about 67 per second: no swipe, and no tap either
+        QTest::qWait(50);
+        QVERIFY(!f.review()->revealed());
+        f.swipe(2, 40, 50); // 40 per second, the whole width of the word and more
+        QTest::qWait(50);
+        QVERIFY(!f.review()->revealed());
+        f.swipe(2, 40, 50, 1); // as slow, its last move of 2 px coming 1 ms after the one before
         QTest::qWait(50);
         QVERIFY(!f.review()->revealed());
         f.swipe(-4, 15, 60);
@@ -291,6 +318,104 @@ private slots:
         QTRY_COMPARE(f.turn(), 0.0);
         QVERIFY(f.shows("cardFront"));
         QCOMPARE(f.text("backTerm"), QStringLiteral("<b>bold</b>"));
+    }
+
+    // A grade clicked with the mouse leaves its button focused; the graded card then turns away.
+    // Nothing the learner does next grades the new card before it has been turned: not Space
+    // (which turns it once its front shows), not a second click on the same place.
+    void oneGradePerCard_data() {
+        QTest::addColumn<bool>("reduced");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("Space, turning") << false << "space";
+        QTest::newRow("Space, reduced motion") << true << "space";
+        QTest::newRow("second click, turning") << false << "click";
+        QTest::newRow("second click, reduced motion") << true << "click";
+    }
+    void oneGradePerCard() {
+        QFETCH(bool, reduced);
+        QFETCH(QString, next);
+        Theme::instance()->setReducedMotion(reduced);
+        ReviewView f(Json::array({kTwo[0], kTwo[1], {{"id", "c3"}, {"vocab", {{"term", "third"}}}}}),
+                     {{"dueToday", 3}});
+        QVERIFY(f.open());
+        f.click("revealButton");
+        QTRY_COMPARE(f.turn(), 1.0);
+        QQuickItem *ok = f.find("grade_ok");
+        const QPoint at = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint();
+        f.click("grade_ok");
+        QTRY_COMPARE(f.text("frontTerm"), QStringLiteral("<b>bold</b>"));
+        QVERIFY(!f.review()->revealed());
+
+        if (next == "space") {
+            f.key(Qt::Key_Space); // at once, while the graded card may still be turning away
+            QTRY_COMPARE(f.turn(), f.review()->revealed() ? 1.0 : 0.0);
+            if (!f.review()->revealed()) f.key(Qt::Key_Space);
+            QTRY_VERIFY(f.review()->revealed());
+            QTRY_COMPARE(f.turn(), 1.0);
+            QCOMPARE(f.text("backTerm"), QStringLiteral("<b>bold</b>"));
+            QCOMPARE(f.text("backMeaning"), QStringLiteral("in đậm"));
+        } else {
+            QTest::mouseClick(&f.window, Qt::LeftButton, {}, at);
+        }
+        QTest::qWait(150);
+        QCOMPARE(f.grades(), QStringList{"ok"});
+        QCOMPARE(f.text("frontTerm"), QStringLiteral("<b>bold</b>"));
+        QCOMPARE(f.review()->cardCount(), 2);
+    }
+
+    // The card keeps one height, its taller face's, whichever face shows and while it turns.
+    void oneHeightForBothFaces_data() {
+        QTest::addColumn<int>("card");
+        QTest::newRow("with sentence") << 0;
+        QTest::newRow("without") << 1;
+    }
+    void oneHeightForBothFaces() {
+        QFETCH(int, card);
+        Theme::instance()->setReducedMotion(false);
+        ReviewView f(Json::array({kTwo[card]}), {{"dueToday", 1}});
+        QVERIFY(f.open());
+        QQuickItem *front = f.find("cardFront");
+        QQuickItem *back = f.find("cardBack");
+        const double tallest = std::max(front->implicitHeight(), back->implicitHeight());
+        QVERIFY(front->implicitHeight() != back->implicitHeight());
+        QCOMPARE(f.flip()->height(), tallest);
+        QCOMPARE(front->height(), tallest);
+        const QPointF gestureAt = f.find("cardGestures")->position();
+        f.review()->reveal();
+        for (int i = 0; i < 200 && f.turn() < 1; ++i) {
+            QCOMPARE(f.flip()->height(), tallest);
+            QTest::qWait(5);
+        }
+        QTRY_COMPARE(f.turn(), 1.0);
+        QCOMPARE(f.flip()->height(), tallest);
+        QCOMPARE(back->height(), tallest);
+        QCOMPARE(f.find("cardGestures")->position(), gestureAt);
+    }
+
+    // Each face's texts are on the accessibility tree while it shows, for every card in turn.
+    void facesOnTheAccessibilityTree() {
+        ReviewView f;
+        QVERIFY(f.open());
+        QStringList names = f.shownNames();
+        QVERIFY2(names.contains("resilient") && names.contains("/rɪˈzɪliənt/") &&
+                     names.contains("Chạm hoặc vuốt thẻ để lật"),
+                 qPrintable(names.join(" | ")));
+        QVERIFY(!names.contains("kiên cường"));
+
+        f.key(Qt::Key_Space);
+        names = f.shownNames();
+        for (const QString text : {"resilient", "kiên cường", "\"Children are remarkably resilient.\"", "Ổn"})
+            QVERIFY2(names.contains(text), qPrintable(text + " not in: " + names.join(" | ")));
+        QVERIFY(!names.contains("Chạm hoặc vuốt thẻ để lật"));
+
+        f.key(Qt::Key_3);
+        QTRY_COMPARE(f.text("frontTerm"), QStringLiteral("<b>bold</b>"));
+        QVERIFY(f.shownNames().contains("<b>bold</b>"));
+        f.key(Qt::Key_Space);
+        names = f.shownNames();
+        for (const QString text : {"<b>bold</b>", "in đậm"})
+            QVERIFY2(names.contains(text), qPrintable(text + " not in: " + names.join(" | ")));
+        QVERIFY(!names.contains("kiên cường"));
     }
 
     void failedGradeShowsTheNotice() {
