@@ -1,8 +1,12 @@
 #include "app.h"
 
+#include <stdexcept>
+
 namespace orvi::devserver {
 
 void App::installGrammar(httplib::Server &svr) {
+    // A checker without its parser would pass most learners' mistakes in silence.
+    if (!GrammarChecker::hasParser()) throw std::runtime_error(GrammarChecker::missingParserMessage());
     if (!m_grammar) {
         const auto base = GrammarChecker::defaultDictionary();
         m_grammar = std::make_unique<GrammarChecker>(base.string() + ".aff", base.string() + ".dic",
