@@ -9,9 +9,11 @@
 #include <hunspell.hxx>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -444,6 +446,8 @@ public:
             if (isWordish(m_tokens[i])) m_words.push_back(i);
     }
 
+    void setDeadline(std::chrono::steady_clock::time_point at) { m_deadline = at; }
+
     std::vector<GrammarIssue> issues() {
         if (!m_spoken) capitalisation();
         contractions();
@@ -470,13 +474,15 @@ private:
     // ---- finding words ----
     const Token &tok(std::size_t i) const { return m_tokens[i]; }
     // The next word after token i with only a space between; npos otherwise.
+    // Both take npos for no word, so that they chain: prevWord(prevWord(i)).
     std::size_t nextWord(std::size_t i) const {
+        if (i == npos) return npos;
         std::size_t j = i + 1;
         if (j < m_tokens.size() && m_tokens[j].kind == Kind::Space) ++j;
         return j < m_tokens.size() && isWordish(m_tokens[j]) ? j : npos;
     }
     std::size_t prevWord(std::size_t i) const {
-        if (i == 0) return npos;
+        if (i == 0 || i == npos) return npos;
         std::size_t j = i - 1;
         if (m_tokens[j].kind == Kind::Space) {
             if (j == 0) return npos;
@@ -1634,6 +1640,7 @@ private:
                 asked = true;
             }
             if (!ready) return;
+            if (m_deadline && std::chrono::steady_clock::now() > *m_deadline) return;
             if (m_memo->links(unit)) continue;
             const auto left = m_memo->unlinked(unit, 3);
             if (left.empty()) continue;
@@ -1877,6 +1884,7 @@ private:
     Speller *m_speller;
     ParseMemo *m_memo;
     bool m_spoken;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::vector<Token> m_tokens;
     std::vector<std::size_t> m_words;
     std::vector<std::size_t> m_utf16;
@@ -1890,7 +1898,15 @@ std::vector<GrammarIssue> GrammarChecker::check(std::string_view text) const {
 }
 
 std::vector<GrammarIssue> GrammarChecker::check(std::string_view text, bool spoken) const {
-    return Run(text, *this, m_glossary, m_wordnet, m_speller.get(), m_memo.get(), spoken).issues();
+    return check(text, spoken, std::chrono::nanoseconds::zero());
+}
+
+std::vector<GrammarIssue> GrammarChecker::check(std::string_view text, bool spoken,
+                                                std::chrono::nanoseconds parseBudget) const {
+    Run run(text, *this, m_glossary, m_wordnet, m_speller.get(), m_memo.get(), spoken);
+    if (parseBudget > std::chrono::nanoseconds::zero())
+        run.setDeadline(std::chrono::steady_clock::now() + parseBudget);
+    return run.issues();
 }
 
 nlohmann::ordered_json grammarAnswer(const std::vector<GrammarIssue> &issues) {

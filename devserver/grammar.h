@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -51,6 +52,14 @@ public:
     // Words heard through the microphone carry no capitals and no punctuation of the
     // learner's own: `spoken` leaves those findings out.
     std::vector<GrammarIssue> check(std::string_view text, bool spoken) const;
+    // The parser's part of one check within `parseBudget` (zero: no limit): the sentences it
+    // had no time for are left to the rules, and the next check of the text, which finds the
+    // sentences parsed so far remembered, goes on from there. For the editor, which checks
+    // again after each pause in typing.
+    std::vector<GrammarIssue> check(std::string_view text, bool spoken,
+                                    std::chrono::nanoseconds parseBudget) const;
+    // What the writing tab's route gives the parser of one check.
+    static constexpr std::chrono::milliseconds kParseBudget{60};
 
     // A word that is no spelling error: Hunspell, the glossary or WordNet knows it.
     bool isKnownWord(const std::string &word) const;

@@ -207,7 +207,8 @@ void TutorRoute::install(App &app, httplib::Server &svr) {
                                        [](const TutorEntry &e) { return e.role == "user"; });
         if (checker && last != history.rend() && utf8Length(last->content) <= GrammarChecker::kMaxChars)
             // A turn heard through the microphone has no capitals or punctuation of its own.
-            for (const GrammarIssue &issue : checker->check(last->content, voice))
+            for (const GrammarIssue &issue :
+                 checker->check(last->content, voice, GrammarChecker::kParseBudget))
                 corrections.push_back({{"wrong", issue.wrong}, {"right", issue.right}, {"why", issue.why}});
         sendJson(res, 200, {{"reply", bank.reply(history, voice)}, {"corrections", std::move(corrections)}});
     }));

@@ -289,6 +289,17 @@ private slots:
         QVERIFY(GrammarChecker::hasParser());
     }
 
+    // The parser's budget spent, a sentence is left to the rules; given time, it is parsed.
+    void aSpentBudgetLeavesTheParserOut() {
+        const auto wordnet = WordNet::open("/usr/share/wordnet");
+        const auto base = GrammarChecker::defaultDictionary().string();
+        const GrammarChecker fresh(base + ".aff", base + ".dic", &Glossary::embedded(), wordnet.get());
+        const std::string text = "They has two dogs.";
+        QCOMPARE(describe(fresh.check(text, false, std::chrono::nanoseconds(1))), QString());
+        QCOMPARE(describe(fresh.check(text, false, std::chrono::seconds(5))),
+                 QStringLiteral("grammar [5,8) \"has\"→\"have\""));
+    }
+
     void isDeterministic() {
         const std::string text = essay();
         const auto first = checker().check(text);
@@ -312,6 +323,18 @@ private slots:
         std::size_t found = 0;
         QBENCHMARK_ONCE {
             found = fresh.check(text).size();
+        }
+        QVERIFY(found > 20);
+    }
+    // As the writing tab's route checks: the parser within its budget.
+    void benchmarkTwoThousandWordsFirstTimeInTheService() {
+        const std::string text = essay();
+        const auto wordnet = WordNet::open("/usr/share/wordnet");
+        const auto base = GrammarChecker::defaultDictionary().string();
+        const GrammarChecker fresh(base + ".aff", base + ".dic", &Glossary::embedded(), wordnet.get());
+        std::size_t found = 0;
+        QBENCHMARK_ONCE {
+            found = fresh.check(text, false, GrammarChecker::kParseBudget).size();
         }
         QVERIFY(found > 20);
     }
