@@ -446,7 +446,7 @@ public:
             if (isWordish(m_tokens[i])) m_words.push_back(i);
     }
 
-    void setDeadline(std::chrono::steady_clock::time_point at) { m_deadline = at; }
+    void setBudget(std::chrono::nanoseconds budget) { m_budget = budget; }
 
     std::vector<GrammarIssue> issues() {
         if (!m_spoken) capitalisation();
@@ -1638,6 +1638,9 @@ private:
             if (!asked) {
                 ready = m_memo->ready();
                 asked = true;
+                // The budget counts from here: reading the dictionary, once a process, is not
+                // the text's cost.
+                if (m_budget) m_deadline = std::chrono::steady_clock::now() + *m_budget;
             }
             if (!ready) return;
             if (m_deadline && std::chrono::steady_clock::now() > *m_deadline) return;
@@ -1884,6 +1887,7 @@ private:
     Speller *m_speller;
     ParseMemo *m_memo;
     bool m_spoken;
+    std::optional<std::chrono::nanoseconds> m_budget;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     std::vector<Token> m_tokens;
     std::vector<std::size_t> m_words;
@@ -1904,8 +1908,7 @@ std::vector<GrammarIssue> GrammarChecker::check(std::string_view text, bool spok
 std::vector<GrammarIssue> GrammarChecker::check(std::string_view text, bool spoken,
                                                 std::chrono::nanoseconds parseBudget) const {
     Run run(text, *this, m_glossary, m_wordnet, m_speller.get(), m_memo.get(), spoken);
-    if (parseBudget > std::chrono::nanoseconds::zero())
-        run.setDeadline(std::chrono::steady_clock::now() + parseBudget);
+    if (parseBudget > std::chrono::nanoseconds::zero()) run.setBudget(parseBudget);
     return run.issues();
 }
 

@@ -358,8 +358,14 @@ private slots:
         QCOMPARE(login.status, 200);
         const std::string token = login.json.value("accessToken", "");
 
+        // The service's first check reads the parser's dictionary; that is not its budget.
+        Reply r = server.call("POST", "/ai/grammar", Json{{"text", "I has a dog."}}, token);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json["issues"].size(), std::size_t(1));
+        QCOMPARE(r.json["issues"][0].value("wrong", ""), std::string("has"));
+
         const QString text = QStringLiteral("Café — “ok” 😀 she go home.");
-        Reply r = server.call("POST", "/ai/grammar", Json{{"text", text.toStdString()}}, token);
+        r = server.call("POST", "/ai/grammar", Json{{"text", text.toStdString()}}, token);
         QCOMPARE(r.status, 200);
         QCOMPARE(int(r.json["issues"].size()), 1);
         const Json &issue = r.json["issues"][0];
