@@ -1,6 +1,7 @@
 // Precision and recall of the grammar checker over a file of learner sentences with their
 // known mistakes. A measurement for the README, not a test:
 //   orvi-grammar-eval [devserver/data/grammar_eval.tsv] [--misses]
+//   orvi-grammar-eval --learner [--misses]   the set written apart, before the parser's tuning
 #include "glossary.h"
 #include "grammar.h"
 #include "wordnet.h"
@@ -19,8 +20,11 @@ int main(int argc, char **argv) {
     bool misses = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--misses")
-            misses = true;
+        if (a == "--misses") misses = true;
+#ifdef ORVI_GRAMMAR_LEARNER
+        else if (a == "--learner")
+            path = ORVI_GRAMMAR_LEARNER;
+#endif
         else
             path = a;
     }

@@ -38,28 +38,29 @@ bool isUncountable(std::string_view w) {
 
 bool isCountable(std::string_view w) {
     static const Set set{
-        "car",       "dog",       "cat",        "house",      "book",     "job",        "computer",
-        "phone",     "bike",      "bicycle",    "brother",    "sister",   "friend",     "teacher",
-        "student",   "doctor",    "engineer",   "nurse",      "problem",  "idea",       "question",
-        "apartment", "room",      "pen",        "pencil",     "bag",      "ticket",     "camera",
-        "laptop",    "boyfriend", "girlfriend", "son",        "daughter", "baby",       "garden",
-        "map",       "umbrella",  "meeting",    "test",       "exam",     "party",      "trip",
-        "farmer",    "singer",    "driver",     "worker",     "lawyer",   "writer",     "actor",
-        "player",    "manager",   "waiter",     "dictionary", "table",    "chair",      "window",
-        "door",      "bed",       "shop",       "restaurant", "hotel",    "school",     "hospital",
-        "company",   "village",   "city",       "country",    "movie",    "film",       "song",
-        "picture",   "photo",     "letter",     "email",      "message",  "story",      "lesson",
-        "class",     "course",    "week",       "year",       "month",    "day",        "hour",
-        "minute",    "apple",     "orange",     "banana",     "egg",      "sandwich",   "cake",
-        "cup",       "bottle",    "glass",      "box",        "key",      "watch",      "shirt",
-        "dress",     "hat",       "shoe",       "desk",       "boy",      "girl",       "man",
-        "woman",     "child",     "person",     "student",    "uncle",    "aunt",       "cousin",
-        "neighbor",  "neighbour", "pet",        "bird",       "fish",     "horse",      "river",
-        "lake",      "mountain",  "island",     "street",     "road",     "bridge",     "building",
-        "office",    "kitchen",   "bathroom",   "bedroom",    "factory",  "farm",       "market",
-        "park",      "station",   "airport",    "museum",     "library",  "university", "holiday",
-        "present",   "gift",      "game",       "toy",        "plan",     "goal",       "reason",
-        "mistake",   "answer",    "word",       "sentence",   "page"};
+        "mother",    "father",    "grandmother", "grandfather", "wife",     "husband",    "classmate",
+        "car",       "dog",       "cat",         "house",       "book",     "job",        "computer",
+        "phone",     "bike",      "bicycle",     "brother",     "sister",   "friend",     "teacher",
+        "student",   "doctor",    "engineer",    "nurse",       "problem",  "idea",       "question",
+        "apartment", "room",      "pen",         "pencil",      "bag",      "ticket",     "camera",
+        "laptop",    "boyfriend", "girlfriend",  "son",         "daughter", "baby",       "garden",
+        "map",       "umbrella",  "meeting",     "test",        "exam",     "party",      "trip",
+        "farmer",    "singer",    "driver",      "worker",      "lawyer",   "writer",     "actor",
+        "player",    "manager",   "waiter",      "dictionary",  "table",    "chair",      "window",
+        "door",      "bed",       "shop",        "restaurant",  "hotel",    "school",     "hospital",
+        "company",   "village",   "city",        "country",     "movie",    "film",       "song",
+        "picture",   "photo",     "letter",      "email",       "message",  "story",      "lesson",
+        "class",     "course",    "week",        "year",        "month",    "day",        "hour",
+        "minute",    "apple",     "orange",      "banana",      "egg",      "sandwich",   "cake",
+        "cup",       "bottle",    "glass",       "box",         "key",      "watch",      "shirt",
+        "dress",     "hat",       "shoe",        "desk",        "boy",      "girl",       "man",
+        "woman",     "child",     "person",      "student",     "uncle",    "aunt",       "cousin",
+        "neighbor",  "neighbour", "pet",         "bird",        "fish",     "horse",      "river",
+        "lake",      "mountain",  "island",      "street",      "road",     "bridge",     "building",
+        "office",    "kitchen",   "bathroom",    "bedroom",     "factory",  "farm",       "market",
+        "park",      "station",   "airport",     "museum",      "library",  "university", "holiday",
+        "present",   "gift",      "game",        "toy",         "plan",     "goal",       "reason",
+        "mistake",   "answer",    "word",        "sentence",    "page"};
     return in(set, w);
 }
 
@@ -190,6 +191,175 @@ bool startsWithVowelSound(std::string_view w) {
     for (std::string_view p : {"hour", "honest", "honor", "honour", "heir"})
         if (w.substr(0, p.size()) == p) return true;
     return isVowel(w[0]);
+}
+
+namespace {
+
+struct Irregular {
+    std::string_view base, past, participle;
+};
+
+// The irregular verbs learners write most.
+const std::array<Irregular, 86> &irregulars() {
+    static const std::array<Irregular, 86> list{{
+        {"be", "was", "been"},
+        {"become", "became", "become"},
+        {"begin", "began", "begun"},
+        {"break", "broke", "broken"},
+        {"bring", "brought", "brought"},
+        {"build", "built", "built"},
+        {"buy", "bought", "bought"},
+        {"catch", "caught", "caught"},
+        {"choose", "chose", "chosen"},
+        {"come", "came", "come"},
+        {"cost", "cost", "cost"},
+        {"cut", "cut", "cut"},
+        {"do", "did", "done"},
+        {"draw", "drew", "drawn"},
+        {"drink", "drank", "drunk"},
+        {"drive", "drove", "driven"},
+        {"eat", "ate", "eaten"},
+        {"fall", "fell", "fallen"},
+        {"feel", "felt", "felt"},
+        {"fight", "fought", "fought"},
+        {"find", "found", "found"},
+        {"fly", "flew", "flown"},
+        {"forget", "forgot", "forgotten"},
+        {"get", "got", "got"},
+        {"give", "gave", "given"},
+        {"go", "went", "gone"},
+        {"grow", "grew", "grown"},
+        {"have", "had", "had"},
+        {"hear", "heard", "heard"},
+        {"hide", "hid", "hidden"},
+        {"hit", "hit", "hit"},
+        {"hold", "held", "held"},
+        {"hurt", "hurt", "hurt"},
+        {"keep", "kept", "kept"},
+        {"know", "knew", "known"},
+        {"learn", "learnt", "learnt"},
+        {"leave", "left", "left"},
+        {"lend", "lent", "lent"},
+        {"let", "let", "let"},
+        {"lose", "lost", "lost"},
+        {"make", "made", "made"},
+        {"mean", "meant", "meant"},
+        {"meet", "met", "met"},
+        {"pay", "paid", "paid"},
+        {"put", "put", "put"},
+        {"read", "read", "read"},
+        {"ride", "rode", "ridden"},
+        {"ring", "rang", "rung"},
+        {"rise", "rose", "risen"},
+        {"run", "ran", "run"},
+        {"say", "said", "said"},
+        {"see", "saw", "seen"},
+        {"sell", "sold", "sold"},
+        {"send", "sent", "sent"},
+        {"set", "set", "set"},
+        {"shake", "shook", "shaken"},
+        {"shine", "shone", "shone"},
+        {"shoot", "shot", "shot"},
+        {"show", "showed", "shown"},
+        {"shut", "shut", "shut"},
+        {"sing", "sang", "sung"},
+        {"sit", "sat", "sat"},
+        {"sleep", "slept", "slept"},
+        {"speak", "spoke", "spoken"},
+        {"spend", "spent", "spent"},
+        {"stand", "stood", "stood"},
+        {"steal", "stole", "stolen"},
+        {"swim", "swam", "swum"},
+        {"take", "took", "taken"},
+        {"teach", "taught", "taught"},
+        {"tear", "tore", "torn"},
+        {"tell", "told", "told"},
+        {"think", "thought", "thought"},
+        {"throw", "threw", "thrown"},
+        {"understand", "understood", "understood"},
+        {"wake", "woke", "woken"},
+        {"wear", "wore", "worn"},
+        {"win", "won", "won"},
+        {"write", "wrote", "written"},
+        {"lie", "lay", "lain"},
+        {"feed", "fed", "fed"},
+        {"light", "lit", "lit"},
+        {"dig", "dug", "dug"},
+        {"forgive", "forgave", "forgiven"},
+        {"bite", "bit", "bitten"},
+        {"blow", "blew", "blown"},
+    }};
+    return list;
+}
+
+const Irregular *irregularOf(std::string_view base) {
+    for (const auto &v : irregulars())
+        if (v.base == base) return &v;
+    return nullptr;
+}
+
+// Verbs that double their last consonant before -ed and -ing: stop → stopped, jog → jogging.
+bool doubles(std::string_view v) {
+    static const Set set{"stop",   "plan",   "shop",  "jog",   "chat",  "swim", "run",    "get",
+                         "sit",    "put",    "cut",   "begin", "win",   "drop", "prefer", "travel",
+                         "regret", "admit",  "hit",   "set",   "skip",  "rob",  "hug",    "beg",
+                         "nod",    "forget", "occur", "refer", "permit"};
+    return in(set, v);
+}
+
+std::string regularEnding(std::string_view base, std::string_view ending) {
+    std::string s(base);
+    if (base == "travel" && ending == "ed") return "traveled"; // the spelling of the dictionary
+    if (base == "travel" && ending == "ing") return "traveling";
+    if (doubles(base)) return s + s.back() + std::string(ending);
+    if (ending == "ing") {
+        if (endsWith(s, "ie")) return s.substr(0, s.size() - 2) + "ying";
+        if (endsWith(s, "e") && !endsWith(s, "ee") && !endsWith(s, "ye") && !endsWith(s, "oe") &&
+            s.size() > 2)
+            return s.substr(0, s.size() - 1) + "ing";
+        return s + "ing";
+    }
+    if (endsWith(s, "e")) return s + "d";
+    if (s.size() > 1 && s.back() == 'y' && !isVowel(s[s.size() - 2]))
+        return s.substr(0, s.size() - 1) + "ied";
+    return s + "ed";
+}
+
+} // namespace
+
+std::string irregularBase(std::string_view w) {
+    for (const auto &v : irregulars())
+        if ((v.past == w || v.participle == w) && v.base != w) return std::string(v.base);
+    if (w == "were") return "be";
+    return {};
+}
+
+std::string past(std::string_view base) {
+    if (const Irregular *v = irregularOf(base)) return std::string(v->past);
+    return regularEnding(base, "ed");
+}
+
+std::string participle(std::string_view base) {
+    if (const Irregular *v = irregularOf(base)) return std::string(v->participle);
+    return regularEnding(base, "ed");
+}
+
+std::string ingForm(std::string_view base) {
+    return regularEnding(base, "ing");
+}
+
+std::string shortSuperlative(std::string_view a) {
+    static const std::unordered_map<std::string_view, std::string_view> list{
+        {"old", "oldest"},     {"tall", "tallest"},     {"cheap", "cheapest"}, {"big", "biggest"},
+        {"small", "smallest"}, {"young", "youngest"},   {"fast", "fastest"},   {"long", "longest"},
+        {"short", "shortest"}, {"high", "highest"},     {"low", "lowest"},     {"hot", "hottest"},
+        {"cold", "coldest"},   {"new", "newest"},       {"nice", "nicest"},    {"rich", "richest"},
+        {"poor", "poorest"},   {"large", "largest"},    {"great", "greatest"}, {"kind", "kindest"},
+        {"safe", "safest"},    {"strong", "strongest"}, {"smart", "smartest"}, {"clean", "cleanest"},
+        {"hard", "hardest"},   {"late", "latest"},      {"near", "nearest"},   {"warm", "warmest"},
+        {"wide", "widest"},    {"deep", "deepest"},     {"fat", "fattest"},    {"thin", "thinnest"}};
+    if (auto it = list.find(a); it != list.end()) return std::string(it->second);
+    return {};
 }
 
 } // namespace orvi::devserver::words

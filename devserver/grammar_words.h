@@ -33,4 +33,16 @@ std::string plural(std::string_view noun);
 // Whether the word begins with a vowel sound: "an hour", "a university".
 bool startsWithVowelSound(std::string_view lower);
 
+// The base of an irregular verb's past or participle ("went", "gone" → "go"); empty otherwise.
+std::string irregularBase(std::string_view lower);
+// "went", "visited", "studied", "stopped".
+std::string past(std::string_view base);
+// "gone", "visited".
+std::string participle(std::string_view base);
+// "swimming", "writing", "eating".
+std::string ingForm(std::string_view base);
+// Adjectives of one syllable and their superlatives: "old" → "oldest", "big" → "biggest";
+// empty for another word.
+std::string shortSuperlative(std::string_view adjective);
+
 } // namespace orvi::devserver::words

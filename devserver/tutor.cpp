@@ -206,7 +206,9 @@ void TutorRoute::install(App &app, httplib::Server &svr) {
         const auto last = std::find_if(history.rbegin(), history.rend(),
                                        [](const TutorEntry &e) { return e.role == "user"; });
         if (checker && last != history.rend() && utf8Length(last->content) <= GrammarChecker::kMaxChars)
-            for (const GrammarIssue &issue : checker->check(last->content))
+            // A turn heard through the microphone has no capitals or punctuation of its own.
+            for (const GrammarIssue &issue :
+                 checker->check(last->content, voice, GrammarChecker::kParseBudget))
                 corrections.push_back({{"wrong", issue.wrong}, {"right", issue.right}, {"why", issue.why}});
         sendJson(res, 200, {{"reply", bank.reply(history, voice)}, {"corrections", std::move(corrections)}});
     }));

@@ -127,6 +127,45 @@ private slots:
         row("your for you're", "I think your right.", "grammar", "your", "you're");
         row("you're for your", "Is this you're book?", "grammar", "you're", "your");
         row("after accents and an emoji", "Café — “ok” 😀 she go home.", "grammar", "go", "goes");
+        // The parser: a sentence without a complete linkage, and the one edit that links it.
+        row("parser: agreement after I", "I has a dog.", "grammar", "has", "have");
+        row("parser: agreement after they", "They has many friends in Hue.", "grammar", "has", "have");
+        row("parser: there is with a plural", "There is many reasons for this.", "grammar", "is", "are");
+        row("parser: a base form after can", "He can plays the guitar.", "grammar", "plays", "play");
+        row("parser: the article before its adjectives", "She is very kind teacher.", "grammar", "very",
+            "a very");
+        row("parser: a name it does not know", "The students at Hue University is friendly.", "grammar", "is",
+            "are");
+        // Tense with a time word.
+        row("tense: yesterday", "Yesterday I go to the market.", "grammar", "go", "went");
+        row("tense: ago", "Two years ago, I live in Hai Phong.", "grammar", "live", "lived");
+        row("tense: perfect with a finished time", "I have been to Da Lat last year.", "grammar", "have been",
+            "went");
+        row("tense: to be", "When I was young, I am very shy.", "grammar", "am", "was");
+        // Word choice.
+        row("discuss about", "We discussed about the plan.", "grammar", "discussed about", "discussed");
+        row("good in", "I am good in English.", "grammar", "in", "at");
+        row("arrive to a city", "We arrived to Hanoi at midnight.", "grammar", "to", "in");
+        row("am agree", "I am agree with you.", "grammar", "am agree", "agree");
+        row("for learn", "I go to school for learn English.", "grammar", "for learn", "to learn");
+        row("enjoy to", "I enjoy to swim in the sea.", "grammar", "to swim", "swimming");
+        row("let me to", "My parents let me to go out.", "grammar", "to go", "go");
+        row("look forward to", "I look forward to meet you.", "grammar", "meet", "meeting");
+        row("although but", "Although it was raining, but we went out.", "grammar", "but we", "we");
+        row("very like", "I very like Vietnamese food.", "grammar", "very like", "really like");
+        row("most old", "Hanoi is the most old city in Vietnam.", "grammar", "most old", "oldest");
+        row("adjective for adverb", "He drives very careful.", "grammar", "careful", "carefully");
+        row("-ing for -ed", "I am interesting in music.", "grammar", "interesting", "interested");
+        row("uncountable plural", "I need some informations about it.", "grammar", "informations",
+            "information");
+        row("irregular plural", "She has two childs.", "grammar", "childs", "children");
+        row("every days", "I go jogging every days.", "grammar", "days", "day");
+        row("me and my friend", "Me and my friend went to Hue.", "grammar", "Me and my friend",
+            "My friend and I");
+        // Contractions without the apostrophe come before any word they look like.
+        row("dont", "I dont like coffee.", "spelling", "dont", "don't");
+        row("she dont", "She dont eat meat.", "spelling", "dont", "doesn't");
+        row("im", "I think im late.", "spelling", "im", "I'm");
     }
     void findsTheMistake() {
         QFETCH(QString, text);
@@ -179,6 +218,24 @@ private slots:
                  "He is a university student.",
                  "I have class at eight.",
                  "The weather was hot, so we swam in the sea.",
+                 // Shapes of the learners' mistakes, written right.
+                 "I have a dog and two cats.",
+                 "Yesterday Lan went to Ben Thanh Market and bought some vegetables.",
+                 "I have lived in Can Tho since I was a child.",
+                 "I still remember the day we met last year.",
+                 "We have visited Hoi An twice.",
+                 "My sister and her husband run a small coffee shop in Vung Tau.",
+                 "It is an honour to meet you.",
+                 "We visited Hoi An last summer.",
+                 "She is interested in music and good at maths.",
+                 "I am married to Lan, and we live in Hue.",
+                 "We stayed in contact with our teacher.",
+                 "Most old people in my village drink tea.",
+                 "I look forward to the weekend.",
+                 "Although it was late, we went out.",
+                 "Me? I am fine.",
+                 "The film was boring, so I felt bored.",
+                 "Tran Thi Mai teaches English at Hue University.",
              })
             QTest::newRow(s) << QString::fromUtf8(s);
     }
@@ -202,6 +259,45 @@ private slots:
             wrongs << QString::fromStdString(i.wrong);
         }
         QCOMPARE(wrongs, (QStringList{"i", "a", "like", "my", "have", "book"}));
+    }
+
+    // A turn heard through the microphone: the grammar, but no capitals or punctuation.
+    void spokenTextHasNoCapitalsOrPunctuation() {
+        const std::string text = "yesterday i go to the market  and she like it";
+        QStringList typed, spoken;
+        for (const auto &i : checker().check(text))
+            typed << QString::fromStdString(i.type + ":" + i.wrong);
+        for (const auto &i : checker().check(text, true))
+            spoken << QString::fromStdString(i.type + ":" + i.wrong);
+        QVERIFY2(typed.contains("capitalization:yesterday") && typed.contains("punctuation:it"),
+                 qPrintable(typed.join(u", ")));
+        QCOMPARE(spoken, (QStringList{"grammar:go", "grammar:like"}));
+    }
+
+    // Without its dictionary the service does not start: a checker without the parser would
+    // miss most of the learners' mistakes in silence.
+    void noParserNoService() {
+        QTemporaryDir dir;
+        qputenv("ORVI_LINK_GRAMMAR_DATA", dir.path().toUtf8());
+        QVERIFY(!GrammarChecker::hasParser());
+        DevServerProcess server(dir.path());
+        const bool started = server.start(QStringLiteral("2026-03-01T08:00:00Z"));
+        qunsetenv("ORVI_LINK_GRAMMAR_DATA");
+        QVERIFY(!started);
+        QVERIFY2(server.stderrText().contains(u"link grammar dictionary is missing"),
+                 qPrintable(server.stderrText()));
+        QVERIFY(GrammarChecker::hasParser());
+    }
+
+    // The parser's budget spent, a sentence is left to the rules; given time, it is parsed.
+    void aSpentBudgetLeavesTheParserOut() {
+        const auto wordnet = WordNet::open("/usr/share/wordnet");
+        const auto base = GrammarChecker::defaultDictionary().string();
+        const GrammarChecker fresh(base + ".aff", base + ".dic", &Glossary::embedded(), wordnet.get());
+        const std::string text = "They has two dogs.";
+        QCOMPARE(describe(fresh.check(text, false, std::chrono::nanoseconds(1))), QString());
+        QCOMPARE(describe(fresh.check(text, false, std::chrono::seconds(5))),
+                 QStringLiteral("grammar [5,8) \"has\"→\"have\""));
     }
 
     void isDeterministic() {
@@ -230,6 +326,18 @@ private slots:
         }
         QVERIFY(found > 20);
     }
+    // As the writing tab's route checks: the parser within its budget.
+    void benchmarkTwoThousandWordsFirstTimeInTheService() {
+        const std::string text = essay();
+        const auto wordnet = WordNet::open("/usr/share/wordnet");
+        const auto base = GrammarChecker::defaultDictionary().string();
+        const GrammarChecker fresh(base + ".aff", base + ".dic", &Glossary::embedded(), wordnet.get());
+        std::size_t found = 0;
+        QBENCHMARK_ONCE {
+            found = fresh.check(text, false, GrammarChecker::kParseBudget).size();
+        }
+        QVERIFY(found > 20);
+    }
     void benchmarkTwoThousandWords() {
         const std::string text = essay();
         std::size_t found = 0;
@@ -250,8 +358,14 @@ private slots:
         QCOMPARE(login.status, 200);
         const std::string token = login.json.value("accessToken", "");
 
+        // The service's first check reads the parser's dictionary; that is not its budget.
+        Reply r = server.call("POST", "/ai/grammar", Json{{"text", "I has a dog."}}, token);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json["issues"].size(), std::size_t(1));
+        QCOMPARE(r.json["issues"][0].value("wrong", ""), std::string("has"));
+
         const QString text = QStringLiteral("Café — “ok” 😀 she go home.");
-        Reply r = server.call("POST", "/ai/grammar", Json{{"text", text.toStdString()}}, token);
+        r = server.call("POST", "/ai/grammar", Json{{"text", text.toStdString()}}, token);
         QCOMPARE(r.status, 200);
         QCOMPARE(int(r.json["issues"].size()), 1);
         const Json &issue = r.json["issues"][0];

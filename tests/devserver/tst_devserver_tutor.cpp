@@ -123,6 +123,26 @@ private slots:
         QTest::newRow("clean sentence") << "I like coffee with milk."
                                         << ""
                                         << "";
+        QTest::newRow("be before a verb") << "I am work in a bank."
+                                          << "am work"
+                                          << "work";
+        QTest::newRow("no apostrophe") << "I dont like it."
+                                       << "dont"
+                                       << "don't";
+    }
+
+    // A spoken turn is told about its grammar, never about capitals or a full stop.
+    void spokenTurnCorrections() {
+        const Json history = Json::array({entry("user", "yesterday i go to the market")});
+        QStringList typed, spoken;
+        const Reply asTyped = tutor(history), asSpoken = tutor(history, true);
+        for (const Json &c : asTyped.json["corrections"])
+            typed << QString::fromStdString(c.value("wrong", "") + "→" + c.value("right", ""));
+        for (const Json &c : asSpoken.json["corrections"])
+            spoken << QString::fromStdString(c.value("wrong", "") + "→" + c.value("right", ""));
+        QVERIFY2(typed.contains(u"yesterday→Yesterday") && typed.contains(u"market→market."),
+                 qPrintable(typed.join(u", ")));
+        QCOMPARE(spoken, QStringList{QStringLiteral("go→went")});
     }
     void corrections() {
         QFETCH(QString, message);
