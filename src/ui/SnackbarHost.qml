@@ -10,8 +10,8 @@ Item {
     property int defaultDuration: 4000
     property string text
     property var avoid: []
-    // Where the notice's lower edge is, in this item's coordinates.
-    property real noticeBottom: height - 16
+    // How far the notice stands above its place at the bottom, to keep clear of `avoid`.
+    property real lift: 0
     anchors.fill: parent
 
     function show(message, duration) {
@@ -40,7 +40,8 @@ Item {
             }
             if (!moved) break
         }
-        host.noticeBottom = Math.max(notice.height + 8, bottom)
+        // Never off the top, however much there is to avoid.
+        host.lift = Math.max(0, Math.min(host.height - 16 - bottom, host.height - 24 - notice.height))
     }
 
     onHeightChanged: place()
@@ -50,7 +51,7 @@ Item {
         objectName: "snackbar"
         visible: timer.running
         anchors.horizontalCenter: parent.horizontalCenter
-        y: host.noticeBottom - height
+        y: host.height - 16 - height - host.lift
         width: Math.min(parent.width - 32, label.implicitWidth + 32)
         height: label.implicitHeight + 28
         radius: 14
