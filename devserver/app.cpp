@@ -109,6 +109,30 @@ template <typename F> void guarded(const httplib::Request &req, httplib::Respons
     }
 }
 
+// An HTTP date (RFC 9110's IMF-fixdate) for epoch seconds, free of the process's locale.
+std::string httpDate(std::int64_t t) {
+    static const char *const kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    const std::int64_t secs = t - days * 86400;
+    // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char out[40];
+    std::snprintf(out, sizeof out, "%s, %02d %s %04lld %02d:%02d:%02d GMT", kDays[((days % 7) + 7) % 7], day,
+                  kMonths[month - 1], static_cast<long long>(year), int(secs / 3600), int(secs / 60 % 60),
+                  int(secs % 60));
+    return out;
+}
+
 } // namespace
 
 App::App(Config cfg)
@@ -178,7 +202,10 @@ std::optional<std::int64_t> App::authenticate(const httplib::Request &req) {
 
 void App::install(httplib::Server &svr) {
     svr.set_payload_max_length(kMaxBody);
-    svr.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    svr.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        // The service's own time on every answer: clients count class tests down against it,
+        // not against a device clock that may be hours off. A pinned clock gives a pinned date.
+        res.set_header("Date", httpDate(m_cfg.clock.now()));
         return screenRequest(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                        : httplib::Server::HandlerResponse::Handled;
     });

@@ -5,10 +5,12 @@
 #include "reply_awaiter.h"
 #include "token_read.h"
 
+#include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 
@@ -334,6 +336,7 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
         throw ApiException(0, QStringLiteral("timeout"));
     }
     reply->deleteLater();
+    noteServerDate(reply->rawHeader("Date"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->property(kTooLarge).toBool())
         co_return Answer{status.isValid() ? status.toInt() : 200,
@@ -344,6 +347,35 @@ QCoro::Task<Api::Answer> Api::send(QByteArray verb, QString path, std::optional<
     if (!status.isValid()) throw TransportError(reply->errorString().toStdString());
     co_return Answer{status.toInt(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(),
                      reply->readAll(), generation};
+}
+
+std::optional<qint64> Api::parseHttpDate(const QByteArray &value) {
+    // The one form servers send (RFC 9110's IMF-fixdate); the obsolete forms are not worth a guess.
+    const QList<QByteArray> parts = value.trimmed().split(' ');
+    if (parts.size() != 6 || parts.at(5) != "GMT" || !parts.at(0).endsWith(',')) return std::nullopt;
+    static const QByteArrayList kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    bool dayOk = false, yearOk = false;
+    const int day = parts.at(1).toInt(&dayOk);
+    const int month = int(kMonths.indexOf(parts.at(2))) + 1;
+    const int year = parts.at(3).toInt(&yearOk);
+    const QTime time = QTime::fromString(QString::fromLatin1(parts.at(4)), QStringLiteral("HH:mm:ss"));
+    const QDate date(year, month, day);
+    if (!dayOk || !yearOk || month < 1 || !date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+void Api::noteServerDate(const QByteArray &value) {
+    if (value.isEmpty()) return;
+    const std::optional<qint64> at = parseHttpDate(value);
+    if (!at) return;
+    m_serverDateMs = at;
+    m_sinceServerDate.start();
+}
+
+std::optional<qint64> Api::serverNowMs() const {
+    if (!m_serverDateMs) return std::nullopt;
+    return *m_serverDateMs + m_sinceServerDate.elapsed();
 }
 
 void Api::startLogout() {

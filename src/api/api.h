@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -49,6 +50,12 @@ public:
     // True when the last sign-in's token could not be written to the secure store and is
     // kept for this run only.
     bool tokenIsSessionOnly() const { return m_sessionOnly; }
+    // The service's clock now, in epoch milliseconds: the Date of its latest answer carried
+    // forward by a monotonic clock, so that a device clock set wrong or changed meanwhile does
+    // not enter. None before an answer with a readable Date.
+    std::optional<qint64> serverNowMs() const;
+    // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") in epoch milliseconds.
+    static std::optional<qint64> parseHttpDate(const QByteArray &value);
 
     QCoro::Task<bool> isLoggedIn();
     QCoro::Task<> logout();
@@ -134,6 +141,7 @@ private:
     TokenRead *startTokenRead();
     QCoro::Task<> readStore(QPointer<TokenRead> read);
     QCoro::Task<> migrateToken(QString token);
+    void noteServerDate(const QByteArray &value);
 
     QString m_baseUrl;
     SecureStore *m_secureStore;
@@ -147,6 +155,8 @@ private:
     bool m_sessionOnly = false;
     QTimer *m_releaseTimer = nullptr;
     quint64 m_generation = 0; // bumped by every sign-in and sign-out
+    std::optional<qint64> m_serverDateMs;
+    QElapsedTimer m_sinceServerDate;
 };
 
 } // namespace orvi

@@ -14,6 +14,7 @@ Item {
     LoginViewState {
         id: form
         onLoggedIn: view.loggedIn()
+        onFocusField: field => (field === "email" ? emailField : passwordField).forceActiveFocus()
     }
 
     // The learner can type the address at once.
@@ -149,6 +150,7 @@ Item {
                             enabled: !form.busy
                             maximumLength: 6
                             inputMethodHints: Qt.ImhDigitsOnly
+                            validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
                             text: form.code
                             onTextEdited: form.code = text
                             onAccepted: form.submit()

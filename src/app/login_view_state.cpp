@@ -20,7 +20,11 @@ void LoginViewState::setPassword(const QString &password) {
 }
 
 void LoginViewState::setCode(const QString &code) {
-    const QString limited = code.left(6);
+    // The second factor is six digits: anything else that reaches here (a paste) is dropped.
+    QString digits;
+    for (const QChar c : code)
+        if (c >= u'0' && c <= u'9') digits += c;
+    const QString limited = digits.left(6);
     if (limited == m_code) return;
     m_code = limited;
     emit changed();
@@ -61,11 +65,14 @@ QCoro::Task<> LoginViewState::submitAsync() {
     if (email.isEmpty() || password.isEmpty()) {
         m_error = QStringLiteral("Nhập email và mật khẩu.");
         emit changed();
+        // The learner goes on typing where something is missing, not on the button they pressed.
+        emit focusField(email.isEmpty() ? QStringLiteral("email") : QStringLiteral("password"));
         co_return;
     }
     if (m_isRegister && password.size() < 6) {
         m_error = QStringLiteral("Mật khẩu tối thiểu 6 ký tự.");
         emit changed();
+        emit focusField(QStringLiteral("password"));
         co_return;
     }
     m_busy = true;

@@ -50,6 +50,8 @@ signals:
     void changed();
     // Runs after a successful sign-in; the shell shows the main window.
     void loggedIn();
+    // The field the keyboard belongs in after a refusal before sending: "email" or "password".
+    void focusField(const QString &field);
 
 private:
     QPointer<Api> m_api;

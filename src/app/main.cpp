@@ -34,6 +34,13 @@ using namespace orvi;
 
 namespace {
 
+// Qt's own messages (a media back end that cannot connect, a portal that is missing) mean nothing
+// to a learner, and the application keeps no log: they are dropped. A fatal one is still said,
+// as Qt ends the process after it.
+void dropQtMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "orvi: %s\n", qPrintable(message));
+}
+
 // A refused base address stops start-up before anything could reach it.
 int refuseBaseUrl(const QString &problem) {
     std::fprintf(stderr, "orvi: %s\n", qPrintable(problem));
@@ -99,6 +106,9 @@ void exitAfterFirstFrame(QQmlApplicationEngine &engine, const QElapsedTimer &clo
 int main(int argc, char *argv[]) {
     QElapsedTimer clock;
     clock.start();
+    // Before the toolkit starts, which already has things to say. Runs that report what the
+    // capture does to the end-to-end tests keep everything on the terminal.
+    if (!qEnvironmentVariableIsSet("ORVI_CAPTURE_REPORT")) qInstallMessageHandler(dropQtMessages);
 
     // 1. The toolkit first: nothing below touches a platform service before it.
     QApplication app(argc, argv);

@@ -20,6 +20,9 @@ class TestApiCore : public QObject {
     using Fixture = ApiFixture;
 
 private slots:
+    void httpDates_data();
+    void httpDates();
+    void theServiceTimeFollowsItsLatestDate();
     void decodesAnswers_data();
     void decodesAnswers();
     void unauthorizedEndsSession_data();
@@ -694,6 +697,56 @@ void TestApiCore::baseUrlChoice() {
              QStringLiteral("https://arg/v1"));
     QCOMPARE(chooseBaseUrl({"orvi", "--api-base=https://arg/v1"}, "", built),
              QStringLiteral("https://arg/v1"));
+}
+
+void TestApiCore::httpDates_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<qint64>("ms"); // -1: not a date
+    QTest::newRow("the RFC's example") << QByteArray("Sun, 06 Nov 1994 08:49:37 GMT") << qint64(784111777000);
+    QTest::newRow("blanks around") << QByteArray("  Thu, 01 Jan 1970 00:00:00 GMT ") << qint64(0);
+    QTest::newRow("leap day") << QByteArray("Thu, 29 Feb 2024 23:59:59 GMT") << qint64(1709251199000);
+    QTest::newRow("no zone") << QByteArray("Sun, 06 Nov 1994 08:49:37") << qint64(-1);
+    QTest::newRow("another zone") << QByteArray("Sun, 06 Nov 1994 08:49:37 +0700") << qint64(-1);
+    QTest::newRow("obsolete form") << QByteArray("Sunday, 06-Nov-94 08:49:37 GMT") << qint64(-1);
+    QTest::newRow("no such day") << QByteArray("Fri, 31 Feb 2025 10:00:00 GMT") << qint64(-1);
+    QTest::newRow("no such month") << QByteArray("Fri, 01 Foo 2025 10:00:00 GMT") << qint64(-1);
+    QTest::newRow("no such hour") << QByteArray("Fri, 01 Feb 2025 25:00:00 GMT") << qint64(-1);
+    QTest::newRow("empty") << QByteArray() << qint64(-1);
+}
+void TestApiCore::httpDates() {
+    QFETCH(QByteArray, value);
+    QFETCH(qint64, ms);
+    const std::optional<qint64> at = Api::parseHttpDate(value);
+    QCOMPARE(at.has_value(), ms >= 0);
+    if (at) QCOMPARE(*at, ms);
+}
+
+// The service's clock is read from the Date of each answer (a failure's too) and carried forward
+// by a monotonic clock; an answer without a readable Date leaves the last one.
+void TestApiCore::theServiceTimeFollowsItsLatestDate() {
+    Fixture f;
+    QVERIFY(!f.api.serverNowMs());
+    FakeServer::Reply dated;
+    dated.body = "{}";
+    dated.headers.append(qMakePair(QByteArray("Date"), QByteArray("Sun, 06 Nov 1994 08:49:37 GMT")));
+    f.server.on("GET", "/v1/a", dated);
+    QVERIFY(finish(f.api.get(QStringLiteral("/a")))->done);
+    std::optional<qint64> now = f.api.serverNowMs();
+    QVERIFY(now && *now >= 784111777000 && *now < 784111777000 + 5000);
+    dated.status = 500;
+    dated.body = R"({"error":"internal"})";
+    dated.headers.last().second = "Mon, 07 Nov 1994 08:49:37 GMT";
+    f.server.on("GET", "/v1/b", dated);
+    QVERIFY(finish(f.api.get(QStringLiteral("/b")))->done);
+    now = f.api.serverNowMs();
+    QVERIFY(now && *now >= 784198177000 && *now < 784198177000 + 5000);
+    f.server.onJson("GET", "/v1/c", 200, "{}");
+    dated.headers.last().second = "yesterday";
+    f.server.on("GET", "/v1/d", dated);
+    QVERIFY(finish(f.api.get(QStringLiteral("/c")))->done);
+    QVERIFY(finish(f.api.get(QStringLiteral("/d")))->done);
+    now = f.api.serverNowMs();
+    QVERIFY(now && *now >= 784198177000 && *now < 784198177000 + 5000);
 }
 
 QTEST_GUILESS_MAIN(TestApiCore)

@@ -152,18 +152,18 @@ private slots:
         QVERIFY(!f.lastBody().contains("code"));
 
         f.server.onJson("POST", "/auth/login", 401, R"({"error":"invalid_2fa"})");
-        f.state->setCode(" 12345678");
-        QCOMPARE(f.state->code(), QStringLiteral(" 12345")); // at most six characters
+        f.state->setCode(" 1234 5678");
+        QCOMPARE(f.state->code(), QStringLiteral("123456")); // six digits at most, nothing else
         QVERIFY(f.submit());
-        QVERIFY(f.lastBody()["code"] == Json("12345"));
+        QVERIFY(f.lastBody()["code"] == Json("123456"));
         QCOMPARE(f.state->error(), QStringLiteral("Mã 2FA không đúng."));
         QVERIFY(f.state->needCode());
 
         f.server.onJson("POST", "/auth/login", 200, R"({"accessToken":"t2"})");
         QSignalSpy loggedIn(f.state.get(), &LoginViewState::loggedIn);
-        f.state->setCode("123456");
+        f.state->setCode("654321");
         QVERIFY(f.submit());
-        QVERIFY(f.lastBody() == (Json{{"email", "an@orvi.vn"}, {"password", "secret"}, {"code", "123456"}}));
+        QVERIFY(f.lastBody() == (Json{{"email", "an@orvi.vn"}, {"password", "secret"}, {"code", "654321"}}));
         QCOMPARE(loggedIn.count(), 1);
     }
 
@@ -369,6 +369,73 @@ private slots:
         QCOMPARE(f.find("errorLine")->property("text").toString(), kNeedCode);
         QCOMPARE(f.find("emailField")->property("text").toString(), QStringLiteral("an@orvi.vn"));
         f.shoot("login_2fa");
+    }
+
+    // The code field takes digits only, six at most, typed or pasted.
+    void theCodeFieldTakesSixDigits() {
+        ViewFixture f;
+        f.server.onJson("POST", "/auth/login", 401, R"({"error":"2fa_required"})");
+        QVERIFY(f.show("qrc:/qt/qml/Orvi/App/RootShell.qml", 900, 760));
+        QTRY_VERIFY(f.find("emailField") && f.find("emailField")->hasActiveFocus());
+        typeText(f.window, "an@orvi.vn");
+        QTest::keyClick(&f.window, Qt::Key_Tab);
+        typeText(f.window, "secret");
+        QTest::keyClick(&f.window, Qt::Key_Return);
+        QTRY_VERIFY(f.find("codeField")->hasActiveFocus());
+        typeText(f.window, "12ab3 4-56789");
+        QCOMPARE(f.find("codeField")->property("text").toString(), QStringLiteral("123456"));
+        auto *form = f.find("loginSlot")
+                         ->property("item")
+                         .value<QQuickItem *>()
+                         ->property("form")
+                         .value<LoginViewState *>();
+        QCOMPARE(form->code(), QStringLiteral("123456"));
+        // What reaches the state another way (a paste) is held to the same rule.
+        form->setCode(QStringLiteral(" 98x76 54 32"));
+        QCOMPARE(form->code(), QStringLiteral("987654"));
+    }
+
+    // After "Nhập email và mật khẩu." the keyboard is in the first field that is empty, whether
+    // the button or Enter sent the form.
+    void theEmptyFieldTakesTheFocus_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("both empty, button") << ""
+                                            << "" << true << "emailField";
+        QTest::newRow("email blank, button") << "   "
+                                             << "secret" << true << "emailField";
+        QTest::newRow("password empty, button") << "an@orvi.vn"
+                                                << "" << true << "passwordField";
+        QTest::newRow("email empty, Enter in the password") << ""
+                                                            << "secret" << false << "emailField";
+    }
+    void theEmptyFieldTakesTheFocus() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, byButton);
+        QFETCH(QString, focused);
+        ViewFixture f;
+        QVERIFY(f.show("qrc:/qt/qml/Orvi/App/RootShell.qml", 900, 760));
+        QTRY_VERIFY(f.find("emailField") && f.find("emailField")->hasActiveFocus());
+        auto *form = f.find("loginSlot")
+                         ->property("item")
+                         .value<QQuickItem *>()
+                         ->property("form")
+                         .value<LoginViewState *>();
+        form->setEmail(email);
+        form->setPassword(password);
+        if (byButton) {
+            QTest::mouseClick(&f.window, Qt::LeftButton, {},
+                              f.find("submitButton")->mapToScene(QPointF(20, 20)).toPoint());
+        } else {
+            f.find("passwordField")->forceActiveFocus();
+            QTest::keyClick(&f.window, Qt::Key_Return);
+        }
+        QTRY_COMPARE(f.find("errorLine")->property("text").toString(), kFill);
+        QTRY_VERIFY(f.find(focused)->hasActiveFocus());
+        QVERIFY(f.server.requests().isEmpty());
     }
 };
 

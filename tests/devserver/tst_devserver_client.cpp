@@ -6,7 +6,9 @@
 #include "memory_stores.h"
 #include "task_helpers.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace orvi;
@@ -19,6 +21,7 @@ private slots:
     void initTestCase();
     void clientCallsGetThrough();
     void clientSeesTheServiceRefusals();
+    void answersCarryTheServiceTime();
 
 private:
     QTemporaryDir m_dir;
@@ -87,6 +90,18 @@ void TestDevserverClient::clientSeesTheServiceRefusals() {
                  (std::pair{401, QString("invalid_credentials")}));
     QCOMPARE(apiError(*finish(m_api->login("client@orvi.test", "secret-pass", {}))),
              (std::pair{429, QString("too_many_attempts")}));
+}
+
+// Every answer says the service's own time (here pinned), which the client counts class tests
+// down against.
+void TestDevserverClient::answersCarryTheServiceTime() {
+    Api fresh(QString::fromStdString(m_server->base()), &m_store, &m_prefs);
+    QVERIFY(!fresh.serverNowMs());
+    finish(fresh.courseCatalog());
+    const std::optional<qint64> now = fresh.serverNowMs();
+    const qint64 pinned = QDateTime(QDate(2024, 3, 12), QTime(2, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    QVERIFY(now);
+    QVERIFY2(*now >= pinned && *now < pinned + 10'000, qPrintable(QString::number(*now - pinned)));
 }
 
 QTEST_GUILESS_MAIN(TestDevserverClient)

@@ -42,76 +42,111 @@ Item {
         }
     }
 
+    // The countdown stays in view above the questions, whichever way they scroll.
+    Rectangle {
+        id: banner
+        objectName: "timerBanner"
+        visible: answering.visible && take.hasDeadline
+        x: questions.columnX
+        y: 16
+        width: questions.columnWidth
+        height: visible ? bannerRow.implicitHeight + 20 : 0
+        radius: 14
+        color: take.countdownBackground
+        Accessible.role: Accessible.Indicator
+        Accessible.name: take.countdownText
+        Row {
+            id: bannerRow
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                text: "⏱"
+                font.pixelSize: Math.round(22 * Theme.textScale)
+                color: take.countdownColor
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            Text {
+                objectName: "countdown"
+                text: take.countdownText
+                font.family: Theme.type.headlineSmall.family
+                font.pixelSize: Theme.type.headlineSmall.pixelSize
+                font.weight: Font.ExtraBold
+                color: take.countdownColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    Item {
+        id: answering
+        anchors.fill: parent
+        visible: !take.loading && take.error.length === 0 && !take.hasResult
+    }
+
     ListView {
         id: questions
         objectName: "questionList"
-        anchors.fill: parent
-        visible: !take.loading && take.error.length === 0 && !take.hasResult
+        anchors {
+            left: parent.left; right: parent.right; bottom: actions.top
+            top: banner.visible ? banner.bottom : parent.top
+        }
+        visible: answering.visible
         clip: true
-        topMargin: 16
-        bottomMargin: 24
+        topMargin: 12
+        bottomMargin: 12
         spacing: 12
         // Every card stays built, so typed answers and the Tab order never depend on scrolling.
         cacheBuffer: 100000
-        readonly property real columnWidth: Math.min(questions.width - 32, 760)
-        readonly property real columnX: (questions.width - columnWidth) / 2
+        readonly property real columnWidth: Math.min(page.width - 32, 760)
+        readonly property real columnX: (page.width - columnWidth) / 2
         model: take.questions
         Accessible.role: Accessible.List
         Accessible.name: page.title
-
-        header: Item {
-            width: questions.width
-            height: take.hasDeadline ? banner.height + 12 : 0
-            Rectangle {
-                id: banner
-                objectName: "timerBanner"
-                visible: take.hasDeadline
-                x: questions.columnX
-                width: questions.columnWidth
-                height: bannerRow.implicitHeight + 20
-                radius: 14
-                color: take.countdownBackground
-                Accessible.role: Accessible.Indicator
-                Accessible.name: take.countdownText
-                Row {
-                    id: bannerRow
-                    anchors.centerIn: parent
-                    spacing: 8
-                    Text {
-                        text: "⏱"
-                        font.pixelSize: 22
-                        color: take.countdownColor
-                        anchors.verticalCenter: parent.verticalCenter
-                        Accessible.ignored: true
-                    }
-                    Text {
-                        objectName: "countdown"
-                        text: take.countdownText
-                        font.family: Theme.type.titleLarge.family
-                        font.pixelSize: 24
-                        font.weight: Font.ExtraBold
-                        color: take.countdownColor
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-            }
-        }
 
         delegate: ClassQuestionCard {
             x: questions.columnX
             width: questions.columnWidth
             take: page.take
         }
+    }
 
-        footer: Item {
-            width: questions.width
-            height: submit.height + 16
+    // The hand-in stays under the questions at the window's bottom, with why the last one failed.
+    Rectangle {
+        id: actions
+        objectName: "bottomActions"
+        visible: answering.visible
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: visible ? actionColumn.implicitHeight + 24 : 0
+        color: Theme.windowBackground
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 1
+            color: Theme.zq.hairline
+        }
+        Column {
+            id: actionColumn
+            x: questions.columnX
+            y: 12
+            width: questions.columnWidth
+            spacing: 8
+            Text {
+                objectName: "submitProblem"
+                width: parent.width
+                visible: take.submitProblem.length > 0
+                text: take.submitProblem
+                textFormat: Text.PlainText
+                font: Theme.type.bodyMedium
+                color: Theme.colors.error
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
             FilledButton {
                 id: submit
                 objectName: "submitButton"
-                y: 16
-                x: questions.columnX
-                width: questions.columnWidth
+                width: parent.width
                 text: take.submitLabel
                 enabled: !take.submitting
                 onClicked: take.submit()
@@ -214,5 +249,6 @@ Item {
     SnackbarHost {
         id: notices
         objectName: "notices"
+        avoid: [actions]
     }
 }

@@ -56,6 +56,8 @@ void ClassDetailState::refresh() {
 QCoro::Task<> ClassDetailState::loadAsync() {
     const quint64 serial = ++m_loadSerial;
     m_error.clear();
+    // Until the class has arrived, a retry shows the loading state rather than empty sections.
+    if (!m_class.is_object()) m_loading = true;
     emit changed();
 
     QPointer self(this);

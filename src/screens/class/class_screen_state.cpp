@@ -54,8 +54,10 @@ void ClassScreenState::refresh() {
 
 QCoro::Task<> ClassScreenState::loadAsync() {
     const quint64 serial = ++m_loadSerial;
-    // The loading flag and the list stay, so that a reload keeps the classes on screen.
+    // A reload keeps the classes on screen. Until a list has arrived there is none to keep: a
+    // retry after a failed first load shows the loading state, not "no classes", until the answer.
     m_error.clear();
+    if (!m_hasList) m_loading = true;
     emit changed();
 
     QPointer self(this);
@@ -74,6 +76,7 @@ QCoro::Task<> ClassScreenState::loadAsync() {
         m_error = kLoadFailed;
     else
         m_classes = std::move(rows);
+    m_hasList = m_hasList || !failed;
     m_loading = false;
     m_refreshing = false;
     emit changed();

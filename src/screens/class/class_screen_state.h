@@ -82,6 +82,7 @@ private:
     bool m_joining = false;
     QString m_code;
     quint64 m_loadSerial = 0;
+    bool m_hasList = false; // a list has arrived at least once
     bool m_signedOut = false;
 };
 

@@ -21,6 +21,7 @@ void CountdownClock::setFactory(Factory f) {
 }
 
 SystemCountdownClock::SystemCountdownClock(QObject *parent) : CountdownClock(parent) {
+    m_monotonic.start();
     m_timer.setInterval(kTickMs);
     // A test's deadline is measured in seconds; coarse timers drift by up to 5 %.
     m_timer.setTimerType(Qt::PreciseTimer);

@@ -7,14 +7,16 @@
 
 namespace orvi {
 
-// A clock that moves only when told: advance() walks time forward and ticks once for every
-// whole second that passes while it runs.
+// A clock that moves only when told: advance() walks both clocks forward and ticks once for every
+// whole second that passes while it runs; setNow() and jumpWall() move the wall clock alone, as
+// a learner or the system setting the date does.
 class FakeCountdownClock : public CountdownClock {
     Q_OBJECT
 public:
     explicit FakeCountdownClock(qint64 nowMs, QObject *parent = nullptr)
         : CountdownClock(parent), m_now(nowMs) {}
     qint64 nowMs() const override { return m_now; }
+    qint64 monotonicMs() const override { return m_monotonic; }
     void start() override {
         m_running = true;
         m_sinceTick = 0;
@@ -25,10 +27,12 @@ public:
     int starts() const { return m_starts; }
 
     void setNow(qint64 nowMs) { m_now = nowMs; }
+    void jumpWall(qint64 ms) { m_now += ms; }
     void advance(qint64 ms) {
         while (ms > 0) {
             const qint64 step = std::min(ms, qint64(kTickMs) - m_sinceTick);
             m_now += step;
+            m_monotonic += step;
             ms -= step;
             m_sinceTick += step;
             if (m_sinceTick < kTickMs) continue;
@@ -63,6 +67,7 @@ public:
 
 private:
     qint64 m_now;
+    qint64 m_monotonic = 7'000'000; // far from any wall time, so that mixing the two shows
     qint64 m_sinceTick = 0;
     bool m_running = false;
     int m_starts = 0;

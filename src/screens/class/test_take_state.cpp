@@ -34,7 +34,18 @@ void TestTakeState::setReturnTo(PageReturn *ret) {
 }
 
 QString TestTakeState::submitLabel() const {
-    return m_submitting ? QStringLiteral("Đang chấm…") : QStringLiteral("Nộp bài");
+    if (m_submitting) return QStringLiteral("Đang chấm…");
+    return m_retrying ? QStringLiteral("Nộp lại") : QStringLiteral("Nộp bài");
+}
+
+QString TestTakeState::submitProblem() const {
+    if (!m_retrying) return m_refusal;
+    if (m_submitting) return QStringLiteral("Không nộp được. Đang thử lại…");
+    return QStringLiteral("Không nộp được. Tự thử lại sau %1 giây.").arg(m_retryIn);
+}
+
+bool TestTakeState::refusedForGood(int status) {
+    return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
 QString TestTakeState::formatCountdown(int seconds) {
@@ -116,12 +127,24 @@ QCoro::Task<> TestTakeState::loadAsync() {
     if (!failed && m_deadline) startTimer();
 }
 
+void TestTakeState::ensureClock() {
+    if (m_clock) return;
+    m_clock = CountdownClock::make();
+    connect(m_clock.get(), &CountdownClock::tick, this, &TestTakeState::tick);
+}
+
+qint64 TestTakeState::serviceNowMs() const {
+    return m_serviceAnchor + (m_clock->monotonicMs() - m_monotonicAnchor);
+}
+
 void TestTakeState::startTimer() {
     stopTimer();
-    if (!m_clock) {
-        m_clock = CountdownClock::make();
-        connect(m_clock.get(), &CountdownClock::tick, this, &TestTakeState::tick);
-    }
+    ensureClock();
+    // The deadline is the service's, and so is the time it is measured against: the Date of the
+    // answer that brought it. The device clock stands in only when the service sent no date.
+    const std::optional<qint64> service = m_api ? m_api->serverNowMs() : std::nullopt;
+    m_serviceAnchor = service ? *service : m_clock->nowMs();
+    m_monotonicAnchor = m_clock->monotonicMs();
     QPointer self(this);
     tick();
     // The first tick may have submitted already: a deadline that has passed.
@@ -134,23 +157,45 @@ void TestTakeState::stopTimer() {
 }
 
 void TestTakeState::tick() {
-    if (!m_deadline || !m_clock) return;
-    // The server's deadline against the device's clock, and nothing else.
-    m_secondsLeft = classes::secondsLeft(*m_deadline, m_clock->nowMs());
+    if (!m_clock || m_result) return;
+    if (m_deadline) m_secondsLeft = classes::secondsLeft(*m_deadline, serviceNowMs());
+    if (m_retrying) {
+        if (m_submitting) return;
+        if (--m_retryIn > 0) {
+            emit changed();
+            return;
+        }
+        submit();
+        return;
+    }
     emit changed();
-    if (m_secondsLeft >= 1) return;
+    if (!m_deadline || m_secondsLeft >= 1) return;
     stopTimer();
-    if (!m_submitting && !m_result) submit();
+    if (!m_submitting && !m_handInStarted) submit();
 }
 
 void TestTakeState::submit() {
     submitAsync();
 }
 
+void TestTakeState::failedOnTheWay() {
+    const bool first = !m_retrying;
+    m_retrying = true;
+    m_retryIn = kRetrySeconds;
+    m_refusal.clear();
+    m_submitting = false;
+    // The clock that counted down also paces the tries, and keeps the banner true meanwhile.
+    ensureClock();
+    m_clock->start();
+    emit changed();
+    if (first) emit notice(kSubmitFailed);
+}
+
 QCoro::Task<> TestTakeState::submitAsync() {
-    if (m_submitting) co_return;
+    if (m_submitting || m_result) co_return;
     // Once the learner or the clock has submitted, the countdown is over for good.
     stopTimer();
+    m_handInStarted = true;
     m_submitting = true;
     emit changed();
 
@@ -163,21 +208,31 @@ QCoro::Task<> TestTakeState::submitAsync() {
         // A medium haptic pulse belongs here; desktops have none.
         m_result = std::move(result);
         m_submitting = false;
+        m_retrying = false;
+        m_refusal.clear();
+        stopTimer();
         emit changed();
         co_return;
     } catch (const ApiException &e) {
         if (!self) co_return;
-        m_submitting = false;
-        emit changed();
-        emit notice(e.error() == u"already_submitted" ? kAlreadySubmitted
+        if (!refusedForGood(e.status())) {
+            failedOnTheWay();
+            co_return;
+        }
+        m_refusal = e.error() == u"already_submitted" ? kAlreadySubmitted
                     : e.error() == u"time_up"         ? kTimeUp
-                                                      : kSubmitFailed);
+                                                      : kSubmitFailed;
     } catch (...) {
         if (!self) co_return;
-        m_submitting = false;
-        emit changed();
-        emit notice(kSubmitFailed);
+        failedOnTheWay();
+        co_return;
     }
+    // Refused for good: no more tries by itself; the learner may still press "Nộp bài".
+    m_submitting = false;
+    m_retrying = false;
+    stopTimer();
+    emit changed();
+    emit notice(m_refusal);
 }
 
 void TestTakeState::finish() {

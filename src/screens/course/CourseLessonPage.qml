@@ -97,14 +97,71 @@ Item {
                 x: list.columnX
                 width: list.columnWidth
                 visible: lesson.videoLabel.length > 0
-                height: lesson.videoLabel.length > 0 ? videoButton.implicitHeight : 0
-                FilledButton {
-                    id: videoButton
-                    objectName: "videoButton"
-                    width: Math.min(implicitWidth, parent.width)
-                    iconName: "play_circle"
-                    text: lesson.videoLabel
-                    onClicked: lesson.openVideo()
+                height: lesson.videoLabel.length > 0 ? videoColumn.implicitHeight : 0
+                Column {
+                    id: videoColumn
+                    width: parent.width
+                    spacing: 4
+                    FilledButton {
+                        id: videoButton
+                        objectName: "videoButton"
+                        // A long address wraps inside the button instead of running past its ends.
+                        readonly property real labelRoom: videoColumn.width - leftPadding - rightPadding - 18 - 8
+                        width: Math.min(implicitWidth, videoColumn.width)
+                        implicitHeight: Math.max(48, contentItem.implicitHeight + 20)
+                        text: lesson.videoLabel
+                        onClicked: lesson.openVideo()
+                        contentItem: Item {
+                            implicitWidth: children[0].implicitWidth
+                            implicitHeight: children[0].implicitHeight
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 8
+                                Icon {
+                                    name: "play_circle"
+                                    size: 18; width: 18; height: 18
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    color: Theme.colors.onPrimary
+                                }
+                                Text {
+                                    objectName: "videoLabel"
+                                    width: Math.min(implicitWidth, Math.max(0, videoButton.labelRoom))
+                                    text: videoButton.text
+                                    textFormat: Text.PlainText
+                                    font: videoButton.font
+                                    color: Theme.colors.onPrimary
+                                    wrapMode: Text.WrapAnywhere
+                                    maximumLineCount: 3
+                                    elide: Text.ElideRight
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                        }
+                    }
+                    RowLayout {
+                        objectName: "noBrowserRow"
+                        width: parent.width
+                        visible: lesson.browserFailed
+                        spacing: 8
+                        Text {
+                            objectName: "noBrowser"
+                            Layout.fillWidth: true
+                            text: "Không mở được trình duyệt."
+                            textFormat: Text.PlainText
+                            font: Theme.type.bodyMedium
+                            color: Theme.colors.error
+                            wrapMode: Text.WordWrap
+                            Accessible.role: Accessible.AlertMessage
+                            Accessible.name: text
+                        }
+                        AppButton {
+                            objectName: "copyLinkButton"
+                            kind: "text"
+                            iconName: "content_copy"
+                            text: "Chép liên kết"
+                            onClicked: lesson.copyVideoLink()
+                        }
+                    }
                 }
             }
             // A line that may be absent sits in an item sized by its data: a Text whose own height

@@ -103,6 +103,10 @@ QString CertificateState::footerLine() const {
     return QStringLiteral("Ngày %1 · Mã: %2").arg(date, inserted(m_data, "code"));
 }
 
+QString CertificateState::savedLine(const QString &path) {
+    return QStringLiteral("Đã lưu PDF vào %1").arg(QDir::toNativeSeparators(path));
+}
+
 QString CertificateState::suggestedFileName() const {
     QString name;
     for (const QChar ch : courseTitle())
@@ -152,6 +156,8 @@ void CertificateState::savePdf() {
         emit notice(kSaveFailed);
         return;
     }
+    // Where it went, in the learner's own terms: a viewer may not open, or open behind.
+    emit notice(savedLine(path));
     LinkOpener::instance()->open(QUrl::fromLocalFile(path));
 }
 

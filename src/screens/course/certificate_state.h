@@ -49,6 +49,8 @@ public:
     Q_INVOKABLE void savePdf();
     // A file name made from the course's title.
     QString suggestedFileName() const;
+    // The notice after a save: "Đã lưu PDF vào {path}".
+    static QString savedLine(const QString &path);
 
 signals:
     void changed();

@@ -5,6 +5,7 @@
 #include "class_json.h"
 #include "class_screen_state.h"
 #include "course_json.h"
+#include "course_text.h"
 
 #include <QVariantMap>
 
@@ -84,6 +85,8 @@ void CourseDetailState::refresh() {
 QCoro::Task<> CourseDetailState::loadAsync() {
     const quint64 serial = ++m_loadSerial;
     m_error.clear();
+    // Until the course has arrived, a retry shows the loading state rather than an empty page.
+    if (!m_data.is_object()) m_loading = true;
     emit changed();
 
     QPointer self(this);
@@ -138,10 +141,21 @@ QCoro::Task<> CourseDetailState::certificateAsync() {
         failed = true;
     }
     if (!self) co_return;
-    if (failed)
+    if (failed) {
         emit notice(kNotComplete, kNoticeMs);
-    else
-        emit certificatePageRequested(QString::fromStdString(certificate.dump()));
+        co_return;
+    }
+    // The service has issued it now: the button says "Xem chứng chỉ" from here on, as a reload
+    // of the course would.
+    if (m_data.is_object()) {
+        Json &held = m_data["certificate"];
+        if (!held.is_object()) held = Json::object();
+        if (!courses::isTrue(held, "issued")) {
+            held["issued"] = true;
+            emit changed();
+        }
+    }
+    emit certificatePageRequested(QString::fromStdString(certificate.dump()));
 }
 
 bool CourseDetailState::editsText(QObject *item) {

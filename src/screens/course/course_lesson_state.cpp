@@ -8,6 +8,8 @@
 #include "course_text.h"
 #include "link_opener.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace orvi {
@@ -176,7 +178,19 @@ void CourseLessonState::takeQuiz(int index) {
 void CourseLessonState::openVideo() {
     const QUrl url(videoUrl(), QUrl::StrictMode);
     if (!LinkOpener::isWebAddress(url)) return;
-    LinkOpener::instance()->open(url);
+    // No browser set up, or none that starts: the learner is told, not left pressing again.
+    const bool failed = !LinkOpener::instance()->open(url);
+    if (failed != m_browserFailed) {
+        m_browserFailed = failed;
+        emit changed();
+    }
+}
+
+void CourseLessonState::copyVideoLink() {
+    const QString url = videoUrl();
+    if (url.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(url);
+    emit notice(kLinkCopied);
 }
 
 } // namespace orvi

@@ -33,6 +33,9 @@ class CourseLessonState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString kindIcon READ kindIcon NOTIFY changed)
     // Empty when there is no video button.
     Q_PROPERTY(QString videoLabel READ videoLabel NOTIFY changed)
+    // Set when the last press of the video button reached no browser; the page then offers to
+    // copy the address instead.
+    Q_PROPERTY(bool browserFailed READ browserFailed NOTIFY changed)
     Q_PROPERTY(QString body READ body NOTIFY changed)
     // Empty when the lesson added no words.
     Q_PROPERTY(QString wordsLine READ wordsLine NOTIFY changed)
@@ -47,6 +50,8 @@ public:
     static inline const QString kPostFailed = QStringLiteral("Không gửi được bình luận.");
     static inline const QString kUntitled = QStringLiteral("Mục học");
     static inline const QString kUntitledQuiz = QStringLiteral("Bài KT");
+    static inline const QString kNoBrowser = QStringLiteral("Không mở được trình duyệt.");
+    static inline const QString kLinkCopied = QStringLiteral("Đã chép liên kết video.");
     static constexpr int kMaxComment = 2000;
 
     explicit CourseLessonState(QObject *parent = nullptr);
@@ -65,6 +70,7 @@ public:
     QString heading() const;
     QString kindIcon() const;
     QString videoLabel() const;
+    bool browserFailed() const { return m_browserFailed; }
     QString body() const;
     QString wordsLine() const;
     QVariantList quizzes() const { return m_quizzes; }
@@ -77,6 +83,8 @@ public:
     Q_INVOKABLE void takeQuiz(int index);
     // Opens the video's address in the browser, when it is a web address.
     Q_INVOKABLE void openVideo();
+    // Puts the video's address on the clipboard, for a browser the learner opens by hand.
+    Q_INVOKABLE void copyVideoLink();
 
     QCoro::Task<> loadAsync();
     QCoro::Task<> postAsync();
@@ -104,6 +112,7 @@ private:
     QVariantList m_quizzes;
     QVariantList m_comments;
     QString m_commentText;
+    bool m_browserFailed = false;
     quint64 m_loadSerial = 0;
     quint64 m_commentSerial = 0;
     bool m_signedOut = false;

@@ -31,6 +31,8 @@ void CoursesViewState::refresh() {
 QCoro::Task<> CoursesViewState::loadAsync() {
     const quint64 serial = ++m_loadSerial;
     m_error.clear();
+    // Until a catalogue has arrived, a retry shows the loading state rather than an empty one.
+    if (!m_hasList) m_loading = true;
     emit changed();
 
     QPointer self(this);
@@ -49,6 +51,7 @@ QCoro::Task<> CoursesViewState::loadAsync() {
         m_error = kLoadFailed;
     else
         m_courses = std::move(rows);
+    m_hasList = m_hasList || !failed;
     m_loading = false;
     m_refreshing = false;
     emit changed();

@@ -61,6 +61,7 @@ private:
     bool m_refreshing = false;
     QVariantList m_courses;
     quint64 m_loadSerial = 0;
+    bool m_hasList = false; // a catalogue has arrived at least once
     bool m_signedOut = false;
 };
 

@@ -13,9 +13,10 @@ public:
     ~FakeLinkOpener() override { LinkOpener::setInstance(nullptr); }
     bool open(const QUrl &url) override {
         opened.append(url);
-        return true;
+        return !fails;
     }
     QList<QUrl> opened;
+    bool fails = false; // as a desktop without a browser answers
 };
 
 } // namespace orvi

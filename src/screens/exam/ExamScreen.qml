@@ -21,6 +21,7 @@ Item {
     }
     // Built only while shown, so that its listen buttons and their players go with the page.
     Loader {
+        id: takingSlot
         objectName: "takingSlot"
         anchors.fill: parent
         active: examState.view === "taking"
@@ -36,5 +37,6 @@ Item {
     SnackbarHost {
         id: notices
         objectName: "notices"
+        avoid: takingSlot.item ? [takingSlot.item.mainAction] : []
     }
 }

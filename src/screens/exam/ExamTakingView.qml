@@ -8,6 +8,8 @@ import Orvi.Screens
 Item {
     id: taking
     required property ExamScreenState exam
+    // The hand-in, which the screen's notices keep clear of.
+    readonly property Item mainAction: rows.footerItem
     objectName: "examTaking"
 
     Row {

@@ -41,13 +41,26 @@ Rectangle {
 
     Loader {
         objectName: "errorSlot"
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: errorSignOut.top }
         active: settings.error.length > 0
         sourceComponent: ErrorView {
             objectName: "errorView"
             message: settings.error
             onRetry: settings.load()
         }
+    }
+    // Settings that do not load must not lock the learner in: signing out still works below.
+    AppButton {
+        id: errorSignOut
+        objectName: "errorSignOutButton"
+        visible: settings.error.length > 0
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 24 }
+        height: visible ? implicitHeight : 0
+        kind: "text"
+        iconName: "logout"
+        text: "Đăng xuất"
+        enabled: !settings.signingOut
+        onClicked: settings.signOut()
     }
     Loader {
         objectName: "loadingSlot"
@@ -188,6 +201,7 @@ Rectangle {
                 StatusLine {
                     objectName: "engineMsg"
                     text: settings.engineMsg
+                    tone: settings.engineTone
                 }
             }
 
@@ -244,6 +258,7 @@ Rectangle {
                 StatusLine {
                     objectName: "profileMsg"
                     text: settings.profileMsg
+                    tone: settings.profileTone
                 }
             }
 
@@ -457,37 +472,75 @@ Rectangle {
                 StatusLine {
                     objectName: "deviceMsg"
                     text: settings.deviceMsg
+                    tone: settings.deviceTone
                 }
                 Repeater {
                     model: settings.devices
-                    delegate: RowLayout {
+                    delegate: ColumnLayout {
+                        id: deviceRow
                         required property var modelData
                         required property int index
+                        readonly property bool asking: settings.unbindAsked.length > 0
+                                                       && settings.unbindAsked === modelData.deviceId
                         objectName: "device_" + index
                         width: parent.width
-                        spacing: 12
-                        Icon {
-                            name: "smart_toy"
-                            size: 22
-                            Layout.preferredWidth: 22
-                            Layout.preferredHeight: 22
-                            color: Theme.colors.onSurfaceVariant
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "deviceName"
+                        spacing: 4
+                        RowLayout {
                             Layout.fillWidth: true
-                            text: modelData.label
-                            font: Theme.type.bodyMedium
-                            color: Theme.colors.onSurface
-                            elide: Text.ElideRight
+                            spacing: 12
+                            Icon {
+                                name: "smart_toy"
+                                size: 22
+                                Layout.preferredWidth: 22
+                                Layout.preferredHeight: 22
+                                color: Theme.colors.onSurfaceVariant
+                            }
+                            Text {
+                                textFormat: Text.PlainText
+                                objectName: "deviceName"
+                                Layout.fillWidth: true
+                                text: modelData.label
+                                font: Theme.type.bodyMedium
+                                color: Theme.colors.onSurface
+                                elide: Text.ElideRight
+                            }
+                            AppButton {
+                                objectName: "unbindButton"
+                                kind: "text"
+                                text: "Gỡ"
+                                visible: !deviceRow.asking
+                                Accessible.name: "Gỡ " + deviceRow.modelData.label
+                                onClicked: settings.askUnbind(deviceRow.modelData.deviceId)
+                            }
                         }
-                        AppButton {
-                            objectName: "unbindButton"
-                            kind: "text"
-                            text: "Gỡ"
-                            Accessible.name: "Gỡ " + modelData.label
-                            onClicked: settings.unbindDevice(modelData.deviceId)
+                        // Unlinking is not undone from here (the board must be paired again): ask.
+                        RowLayout {
+                            objectName: "unbindConfirm"
+                            Layout.fillWidth: true
+                            visible: deviceRow.asking
+                            spacing: 8
+                            Text {
+                                objectName: "unbindQuestion"
+                                Layout.fillWidth: true
+                                text: "Gỡ liên kết " + deviceRow.modelData.label + "?"
+                                textFormat: Text.PlainText
+                                font: Theme.type.bodyMedium
+                                color: Theme.colors.onSurface
+                                wrapMode: Text.WordWrap
+                            }
+                            AppButton {
+                                objectName: "unbindCancel"
+                                kind: "text"
+                                text: "Huỷ"
+                                onClicked: settings.cancelUnbind()
+                            }
+                            AppButton {
+                                objectName: "unbindYes"
+                                kind: "tonal"
+                                text: "Gỡ"
+                                Accessible.name: "Gỡ liên kết " + deviceRow.modelData.label
+                                onClicked: settings.unbindDevice(deviceRow.modelData.deviceId)
+                            }
                         }
                     }
                 }

@@ -404,12 +404,39 @@ void SettingsScreenState::unbindDevice(const QString &deviceId) {
     unbindDeviceAsync(deviceId);
 }
 
+QString SettingsScreenState::toneOf(const QString &message) {
+    if (message == kSaveFailed || message == kProfileFailed || message == kCodeInvalid ||
+        message == kCodeRejected || message == kPairFailed)
+        return QStringLiteral("error");
+    if (message == kProfileSaving) return QStringLiteral("neutral");
+    return QStringLiteral("success");
+}
+
+void SettingsScreenState::askUnbind(const QString &deviceId) {
+    if (deviceId == m_unbindAsked) return;
+    m_unbindAsked = deviceId;
+    emit changed();
+}
+
+void SettingsScreenState::cancelUnbind() {
+    askUnbind(QString());
+}
+
 QCoro::Task<> SettingsScreenState::unbindDeviceAsync(QString deviceId) {
     QPointer self(this);
+    if (m_unbindAsked == deviceId) {
+        m_unbindAsked.clear();
+        emit changed();
+    }
     try {
         if (!m_api) co_return;
         co_await m_api->deviceUnbind(deviceId);
         if (!self) co_return;
+        // "✓ Đã liên kết! …" spoke of a board that may be the one just removed.
+        if (!m_deviceMsg.isEmpty()) {
+            m_deviceMsg.clear();
+            emit changed();
+        }
         loadDevicesAsync();
     } catch (...) {
     }

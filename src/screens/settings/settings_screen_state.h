@@ -37,6 +37,11 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(QVariantList enginePills READ enginePills NOTIFY changed)
     Q_PROPERTY(QString keyHint READ keyHint NOTIFY changed)
     Q_PROPERTY(QString engineMsg READ engineMsg NOTIFY changed)
+    // How each status line is drawn: "error" for a failure, "neutral" while under way, else
+    // "success".
+    Q_PROPERTY(QString engineTone READ engineTone NOTIFY changed)
+    Q_PROPERTY(QString profileTone READ profileTone NOTIFY changed)
+    Q_PROPERTY(QString deviceTone READ deviceTone NOTIFY changed)
     Q_PROPERTY(QString fullName READ fullName WRITE setFullName NOTIFY changed)
     Q_PROPERTY(QString age READ age WRITE setAge NOTIFY changed)
     Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY changed)
@@ -47,6 +52,8 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(QString deviceMsg READ deviceMsg NOTIFY changed)
     // {deviceId, label} per paired board.
     Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
+    // The board whose "Gỡ" waits for the learner's confirmation; empty when none does.
+    Q_PROPERTY(QString unbindAsked READ unbindAsked NOTIFY changed)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY changed)
     // The desktop section, following the capture service as its hot keys change.
     Q_PROPERTY(QString clipboardKeys READ clipboardKeys NOTIFY changed)
@@ -103,6 +110,11 @@ public:
     QString parentPhone() const { return m_parentPhone; }
     void setParentPhone(const QString &text) { setField(m_parentPhone, text, 4); }
     QString profileMsg() const { return m_profileMsg; }
+    QString engineTone() const { return toneOf(m_engineMsg); }
+    QString profileTone() const { return toneOf(m_profileMsg); }
+    QString deviceTone() const { return toneOf(m_deviceMsg); }
+    static QString toneOf(const QString &message);
+    QString unbindAsked() const { return m_unbindAsked; }
 
     QString deviceCode() const { return m_deviceCode; }
     void setDeviceCode(const QString &text);
@@ -128,6 +140,9 @@ public:
     Q_INVOKABLE void save(const QString &key);
     Q_INVOKABLE void saveProfile();
     Q_INVOKABLE void bindDevice();
+    // "Gỡ" asks first; the answer runs unbindDevice or cancelUnbind.
+    Q_INVOKABLE void askUnbind(const QString &deviceId);
+    Q_INVOKABLE void cancelUnbind();
     Q_INVOKABLE void unbindDevice(const QString &deviceId);
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void translateClipboard();
@@ -185,6 +200,7 @@ private:
     quint64 m_profileSerial = 0;
     QString m_deviceCode;
     QString m_deviceMsg;
+    QString m_unbindAsked;
     QVariantList m_devices;
     bool m_signingOut = false;
     int m_recording = -1;

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace orvi;
 using namespace orvi::test;
@@ -50,6 +51,9 @@ QVariantMap rowOf(const QVariantList &rows, int i) {
 struct Client : ApiFixture {
     Client() { Api::setInstance(&api); }
     ~Client() { Api::setInstance(nullptr); }
+    void serveSubmitPlaceholder() {
+        server.onJson("POST", "/v1/class/test/t1/submit", 200, R"({"score":0,"maxScore":1})");
+    }
     QString lastBody(const QByteArray &target) const {
         for (auto it = server.requests().crbegin(); it != server.requests().crend(); ++it)
             if (it->target == target) return dumped(Json::parse(it->body.toStdString()));
@@ -404,6 +408,45 @@ private slots:
         QVERIFY(s.settled());
         QCOMPARE(s.state->error(), ClassScreenState::kLoadFailed);
         QVERIFY(s.state->classes().isEmpty());
+    }
+
+    // A retry after a failed first load, to a slow service: the loading state shows until the
+    // answer, never "Bạn chưa vào lớp nào." for a learner whose classes are on their way.
+    void aRetryBeforeAnyListShowsLoading() {
+        Screen s;
+        s.server.onJson("GET", "/v1/class/mine", 500, R"({"error":"internal"})");
+        s.make();
+        QVERIFY(s.settled());
+        QCOMPARE(s.state->error(), ClassScreenState::kLoadFailed);
+        s.mine(Json::array({{{"id", 1}, {"name", "A"}}}), 300);
+        s.state->load();
+        QVERIFY(s.state->loading());
+        QCOMPARE(s.state->error(), QString());
+        QVERIFY(s.settled());
+        QCOMPARE(s.state->classes().size(), 1);
+        // Once a list came, a reload keeps it and never shows the loading state again.
+        s.server.onJson("GET", "/v1/class/mine", 500, R"({"error":"internal"})");
+        s.state->load();
+        QVERIFY(!s.state->loading());
+    }
+
+    void aRetryOfTheClassPageShowsLoading() {
+        Detail d;
+        d.server.onJson("GET", "/v1/class/7", 500, R"({"error":"internal"})");
+        d.make();
+        QVERIFY(d.settled());
+        QCOMPARE(d.state->error(), ClassDetailState::kLoadFailed);
+        FakeServer::Reply slow;
+        slow.body = R"({"class":{"name":"A"}})";
+        slow.delayMs = 300;
+        d.server.on("GET", "/v1/class/7", slow);
+        d.server.onJson("GET", "/v1/class/7/materials", 200, R"({"materials":[]})");
+        d.server.onJson("GET", "/v1/class/7/tests", 200, R"({"tests":[]})");
+        d.state->load();
+        QVERIFY(d.state->loading());
+        QVERIFY(d.settled());
+        QCOMPARE(d.state->error(), QString());
+        QCOMPARE(d.state->title(), QStringLiteral("A"));
     }
 
     void missingLearningIsAnEmptyList() {
@@ -836,21 +879,33 @@ private slots:
                        {{{"questionId", "q1"}, {"answer", ""}}, {{"questionId", "q2"}, {"answer", ""}}}}})));
     }
 
+    // A hand-in the service refuses for good ends there; one that failed on the way (the network,
+    // a time-out, the service down) is sent again every few seconds until the service answers.
     void failedSubmissions_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body"); // empty: the connection drops
         QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("retried");
         QTest::newRow("already_submitted")
-            << 409 << QByteArray(R"({"error":"already_submitted"})") << "Bạn đã nộp bài này rồi.";
-        QTest::newRow("time_up") << 409 << QByteArray(R"({"error":"time_up"})") << "Đã hết giờ làm bài.";
-        QTest::newRow("another code") << 404 << QByteArray(R"({"error":"not_found"})") << "Không nộp được.";
-        QTest::newRow("not an object") << 200 << QByteArray(R"([])") << "Không nộp được.";
-        QTest::newRow("network failure") << 0 << QByteArray() << "Không nộp được.";
+            << 409 << QByteArray(R"({"error":"already_submitted"})") << "Bạn đã nộp bài này rồi." << false;
+        QTest::newRow("time_up") << 409 << QByteArray(R"({"error":"time_up"})") << "Đã hết giờ làm bài."
+                                 << false;
+        QTest::newRow("another code")
+            << 404 << QByteArray(R"({"error":"not_found"})") << "Không nộp được." << false;
+        QTest::newRow("server error")
+            << 500 << QByteArray(R"({"error":"internal"})") << "Không nộp được." << true;
+        QTest::newRow("unavailable") << 503 << QByteArray(R"({"error":"unavailable"})") << "Không nộp được."
+                                     << true;
+        QTest::newRow("too many") << 429 << QByteArray(R"({"error":"rate_limited"})") << "Không nộp được."
+                                  << true;
+        QTest::newRow("not an object") << 200 << QByteArray(R"([])") << "Không nộp được." << true;
+        QTest::newRow("network failure") << 0 << QByteArray() << "Không nộp được." << true;
     }
     void failedSubmissions() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
+        QFETCH(bool, retried);
         Taking t;
         t.serveTest({question("q1", "fill"), question("q2", "mcq", {"x", "y"})}, kNow + 2000);
         FakeServer::Reply r;
@@ -870,21 +925,71 @@ private slots:
         QCOMPARE(t.state->questions()->rowCount(), 2);
         QCOMPARE(t.state->questions()->answerAt(0), QStringLiteral("kept"));
         QCOMPARE(t.state->countdownText(), QStringLiteral("00:00"));
-        QCOMPARE(t.state->submitLabel(), QStringLiteral("Nộp bài"));
-        // The countdown is over: no second automatic submission, but the learner may press again.
+        QCOMPARE(t.state->retrying(), retried);
         // (Qt itself sends a request again once when a kept-alive connection drops unanswered.)
         const int sent = t.submissions();
-        t.clock()->advance(10'000);
-        QTest::qWait(100);
+        if (!retried) {
+            // Refused for good: the reason stays in view, nothing more goes by itself, but the
+            // learner may press again.
+            QCOMPARE(t.state->submitLabel(), QStringLiteral("Nộp bài"));
+            QCOMPARE(t.state->submitProblem(), message);
+            t.clock()->advance(10'000);
+            QTest::qWait(100);
+            QCOMPARE(t.submissions(), sent);
+            t.state->submit();
+            QVERIFY(QTest::qWaitFor([&] { return t.submissions() > sent && !t.state->submitting(); }, 10000));
+            return;
+        }
+        QCOMPARE(t.state->submitLabel(), QStringLiteral("Nộp lại"));
+        QCOMPARE(t.state->submitProblem(), QStringLiteral("Không nộp được. Tự thử lại sau 5 giây."));
+        t.clock()->advance(4000);
+        QCOMPARE(t.state->submitProblem(), QStringLiteral("Không nộp được. Tự thử lại sau 1 giây."));
         QCOMPARE(t.submissions(), sent);
-        t.state->submit();
+        // Still failing: tried again, and again five seconds later, with one notice in all.
+        t.clock()->advance(1000);
         QVERIFY(QTest::qWaitFor([&] { return t.submissions() > sent && !t.state->submitting(); }, 10000));
+        QVERIFY(t.state->retrying());
+        QCOMPARE(t.notices->count(), 1);
+        // The service is back: the next try hands in what the learner has now.
+        t.state->setAnswer(0, QStringLiteral("kept, then edited"));
+        t.serveSubmit(200, {{"score", 1}, {"maxScore", 2}});
+        const int before = t.submissions();
+        t.clock()->advance(5000);
+        QVERIFY(QTest::qWaitFor([&] { return t.state->hasResult(); }, 10000));
+        QCOMPARE(t.submissions(), before + 1);
+        QCOMPARE(t.lastBody("/v1/class/test/t1/submit"),
+                 dumped(Json({{"answers",
+                               {{{"questionId", "q1"}, {"answer", "kept, then edited"}},
+                                {{"questionId", "q2"}, {"answer", ""}}}}})));
+        QVERIFY(!t.state->retrying());
+        QCOMPARE(t.state->submitProblem(), QString());
+        t.clock()->advance(10'000);
+        QCOMPARE(t.submissions(), before + 1);
+    }
+
+    // "Nộp lại" sends at once; a time-out on the way counts as a failure on the way.
+    void nopLaiSendsAtOnce() {
+        Taking t;
+        t.api.setRequestTimeout(200ms);
+        t.serveTest(Json::array({question("q1", "fill")}), kNow + 1000);
+        FakeServer::Reply hang;
+        hang.neverAnswer = true;
+        t.server.on("POST", "/v1/class/test/t1/submit", hang);
+        t.make();
+        QVERIFY(t.loaded());
+        t.clock()->advance(1000);
+        QVERIFY(QTest::qWaitFor([&] { return t.state->retrying() && !t.state->submitting(); }, 10000));
+        t.serveSubmit(200, {{"score", 1}, {"maxScore", 1}});
+        t.state->submit();
+        QVERIFY(t.state->submitting());
+        QCOMPARE(t.state->submitLabel(), QStringLiteral("Đang chấm…"));
+        QVERIFY(QTest::qWaitFor([&] { return t.state->hasResult(); }, 10000));
     }
 
     void aManualSubmissionStopsTheCountdown() {
         Taking t;
         t.serveTest(Json::array({question("q1", "fill")}), kNow + 5000);
-        t.serveSubmit(500, {{"error", "internal"}});
+        t.serveSubmit(404, {{"error", "not_found"}});
         t.make();
         QVERIFY(t.loaded());
         t.clock()->advance(1000);
@@ -895,6 +1000,62 @@ private slots:
         t.clock()->advance(10'000);
         QCOMPARE(t.state->countdownText(), QStringLiteral("00:04")); // its last value
         QCOMPARE(t.submissions(), 1);
+    }
+
+    // The seconds left come from the service's time (the Date of its answer) and a monotonic
+    // clock: a device clock that is a day fast or an hour slow, or that jumps during the test,
+    // changes nothing.
+    void theServiceTimeDecides_data() {
+        QTest::addColumn<qint64>("wallOffset"); // the device clock against the service's, ms
+        QTest::addColumn<bool>("dated");        // the answer carries a Date
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a day fast") << qint64(86'400'000) << true << "15:00";
+        QTest::newRow("an hour slow") << qint64(-3'600'000) << true << "15:00";
+        QTest::newRow("seven hours off") << qint64(7 * 3'600'000) << true << "15:00";
+        QTest::newRow("right") << qint64(0) << true << "15:00";
+        // Without a date, the device clock is the starting point; its jumps still do nothing.
+        QTest::newRow("undated, right") << qint64(0) << false << "15:00";
+    }
+    void theServiceTimeDecides() {
+        QFETCH(qint64, wallOffset);
+        QFETCH(bool, dated);
+        QFETCH(QString, shown);
+        FakeCountdownClock::Installed clocks(kNow + wallOffset);
+        Client c;
+        const qint64 deadline = kNow + 15 * 60'000;
+        FakeServer::Reply r;
+        r.body = bytes({{"test", {{"id", "t1"}, {"deadline", deadline}}},
+                        {"questions", Json::array({question("q1", "fill")})}});
+        if (dated)
+            r.headers.append(
+                qMakePair(QByteArray("Date"), QDateTime::fromMSecsSinceEpoch(kNow, QTimeZone::utc())
+                                                  .toString(QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                                                  .toLatin1()));
+        c.server.on("GET", "/v1/class/test/t1", r);
+        c.serveSubmitPlaceholder();
+        TestTakeState state;
+        state.setTestId(QStringLiteral("t1"));
+        state.load();
+        QVERIFY(QTest::qWaitFor([&] { return !state.loading(); }, 10000));
+        QCOMPARE(state.countdownText(), shown);
+        FakeCountdownClock *clock = clocks.clock();
+        clock->advance(1000);
+        QCOMPARE(state.countdownText(), QStringLiteral("14:59"));
+        clock->jumpWall(86'400'000); // a day forward
+        clock->advance(1000);
+        QCOMPARE(state.countdownText(), QStringLiteral("14:58"));
+        clock->jumpWall(-86'400'000 - 3'600'000); // back, and an hour more
+        clock->advance(1000);
+        QCOMPARE(state.countdownText(), QStringLiteral("14:57"));
+        QVERIFY(!state.submitting());
+        QCOMPARE(count(c.server, "POST", "/v1/class/test/t1/submit"), 0);
+        // The time runs out on the service's clock, not on the device's.
+        clock->advance(14 * 60'000 + 56'000);
+        QCOMPARE(state.countdownText(), QStringLiteral("00:01"));
+        QCOMPARE(count(c.server, "POST", "/v1/class/test/t1/submit"), 0);
+        clock->advance(1000);
+        QVERIFY(
+            QTest::qWaitFor([&] { return count(c.server, "POST", "/v1/class/test/t1/submit") == 1; }, 10000));
     }
 
     void whatThePageReturns_data() {

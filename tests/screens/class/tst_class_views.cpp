@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QQmlContext>
+#include <QQmlPropertyMap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,10 @@ int count(const FakeServer &server, const QByteArray &method, const QByteArray &
 void typeText(QWindow &window, const char *text) {
     for (const char *c = text; *c; ++c)
         QTest::keyClick(&window, *c);
+}
+
+QRectF sceneRect(QQuickItem *item) {
+    return QRectF(item->mapToScene(QPointF(0, 0)), item->size());
 }
 
 QString nameOf(QObject *item) {
@@ -127,7 +132,10 @@ class TestClassViews : public QObject {
     }
 
 private slots:
-    void init() { Theme::instance()->setDark(false, false); }
+    void init() {
+        Theme::instance()->setDark(false, false);
+        Theme::instance()->setSystemTextScale(1.0);
+    }
 
     // A test with a three-second deadline counts down on its own and submits itself at zero,
     // with what the learner chose and typed.
@@ -233,7 +241,69 @@ private slots:
         QCOMPARE(textOf(f, "countdown"), QStringLiteral("00:00"));
         QVERIFY(f.find("questionList")->isVisible());
         QCOMPARE(textOf(f, "submitButton"), QStringLiteral("Nộp bài"));
+        // The notice stands above the hand-in, which stays in reach; the reason stays in view.
+        QVERIFY(!sceneRect(f.find("snackbar")).intersects(sceneRect(f.find("submitButton"))));
+        QVERIFY(f.find("submitProblem")->isVisible());
+        QCOMPARE(textOf(f, "submitProblem"), QStringLiteral("Đã hết giờ làm bài."));
         f.shoot("class_test_time_up");
+    }
+
+    // The hand-in at zero fails on the way: the answers stay, the failure line and "Nộp lại"
+    // show, and the press hands in.
+    void aFailedAutomaticHandInOffersNopLai() {
+        FakeCountdownClock::Installed clocks(kNow);
+        ViewFixture f;
+        f.server.onJson(
+            "GET", "/v1/class/test/t1", 200,
+            bytes({{"test", {{"deadline", kNow + 1000}}},
+                   {"questions", Json::array({{{"id", 1}, {"kind", "fill"}, {"prompt", "?"}}})}}));
+        f.server.onJson("POST", "/v1/class/test/t1/submit", 503, R"({"error":"unavailable"})");
+        QVERIFY(showPage(f, "TestTakePage.qml", {{"testId", "t1"}, {"title", "Bài KT"}}));
+        QTRY_VERIFY(f.find("question_0"));
+        click(f, f.findIn(f.find("question_0"), "lineAnswer"));
+        typeText(f.window, "hot");
+        clocks.clock()->advance(1000);
+        QTRY_COMPARE(textOf(f, "submitButton"), QStringLiteral("Nộp lại"));
+        QVERIFY(f.find("submitButton")->isEnabled());
+        QVERIFY(f.find("submitProblem")->isVisible());
+        QCOMPARE(textOf(f, "submitProblem"), QStringLiteral("Không nộp được. Tự thử lại sau 5 giây."));
+        QCOMPARE(f.find("submitProblem")->property("color").value<QColor>(),
+                 Theme::instance()->colors()->value("error").value<QColor>());
+        QVERIFY(f.find("snackbar")->isVisible());
+        QVERIFY(!sceneRect(f.find("snackbar")).intersects(sceneRect(f.find("submitButton"))));
+        QCOMPARE(f.findIn(f.find("question_0"), "lineAnswer")->property("text").toString(),
+                 QStringLiteral("hot"));
+        f.shoot("class_test_retrying");
+        f.server.onJson("POST", "/v1/class/test/t1/submit", 200, R"({"score":1,"maxScore":1})");
+        click(f, f.find("submitButton"));
+        QTRY_VERIFY(f.find("resultView") && f.find("resultView")->isVisible());
+    }
+
+    // The countdown stays where it is while the questions scroll under it, at any text scale.
+    void theBannerStaysInView() {
+        FakeCountdownClock::Installed clocks(kNow);
+        Theme::instance()->setSystemTextScale(1.5);
+        ViewFixture f;
+        Json questions = Json::array();
+        for (int i = 0; i < 30; ++i)
+            questions.push_back({{"id", i}, {"kind", "truefalse"}, {"prompt", "Câu " + std::to_string(i)}});
+        f.server.onJson("GET", "/v1/class/test/t1", 200,
+                        bytes({{"test", {{"deadline", kNow + 600'000}}}, {"questions", questions}}));
+        QVERIFY(showPage(f, "TestTakePage.qml", {{"testId", "t1"}, {"title", "Bài KT"}}));
+        QTRY_VERIFY(f.find("question_29"));
+        QQuickItem *banner = f.find("timerBanner");
+        QQuickItem *list = f.find("questionList");
+        QCOMPARE(f.find("countdown")->property("font").value<QFont>().pixelSize(), 36);
+        const QRectF before = sceneRect(banner);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(list->property("contentY").toReal() > 500);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(sceneRect(banner), before);
+        QVERIFY(sceneRect(list).top() >= before.bottom());
+        // The hand-in is at the bottom, under the last question.
+        QVERIFY(sceneRect(f.find("submitButton")).bottom() <= f.window.height());
+        f.shoot("class_test_scrolled");
+        Theme::instance()->setSystemTextScale(1.0);
     }
 
     void aTestWithoutDeadlineHasNoBanner() {

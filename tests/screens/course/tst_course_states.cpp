@@ -381,6 +381,37 @@ private slots:
         const Json given = Json::parse(d.certificates->at(0).at(0).toString().toStdString());
         QCOMPARE(QString::fromStdString(given.dump()),
                  QStringLiteral(R"({"code":"X1","grade":95.0,"issuedAt":0})"));
+        // Issued now: the button says so at once, without a reload of the course.
+        QCOMPARE(d.state->certificateLabel(), QStringLiteral("Xem chứng chỉ"));
+        QCOMPARE(count(d.server, "GET", "/v1/course/c1"), 1);
+    }
+
+    // Until a catalogue or a course has arrived, a retry shows the loading state, not an empty page.
+    void aRetryBeforeAnyAnswerShowsLoading() {
+        Catalogue c;
+        c.server.onJson("GET", "/v1/course/catalog", 500, R"({"error":"internal"})");
+        c.make();
+        QVERIFY(c.settled());
+        FakeServer::Reply slow;
+        slow.body = R"({"courses":[{"id":1,"title":"A","items":1}]})";
+        slow.delayMs = 300;
+        c.server.on("GET", "/v1/course/catalog", slow);
+        c.state->load();
+        QVERIFY(c.state->loading());
+        QVERIFY(c.settled());
+        QCOMPARE(c.state->courses().size(), 1);
+
+        Detail d;
+        d.server.onJson("GET", "/v1/course/c1", 500, R"({"error":"internal"})");
+        d.make();
+        QVERIFY(d.settled());
+        QCOMPARE(d.state->error(), CourseDetailState::kLoadFailed);
+        slow.body = R"({"course":{"title":"A"}})";
+        d.server.on("GET", "/v1/course/c1", slow);
+        d.state->load();
+        QVERIFY(d.state->loading());
+        QVERIFY(d.settled());
+        QCOMPARE(d.state->error(), QString());
     }
 
     // ----- the certificate -----
@@ -451,10 +482,14 @@ private slots:
         chooser.path = dir.filePath(QStringLiteral("chứng chỉ.pdf"));
         SavePathChooser::setInstance(&chooser);
         FakeLinkOpener opener;
+        QSignalSpy saved(&cert, &CertificateState::notice);
         cert.savePdf();
         SavePathChooser::setInstance(nullptr);
         QVERIFY(chooser.suggested.endsWith(QStringLiteral("Chứng chỉ - Tiếng Anh giao tiếp cơ bản.pdf")));
         QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(chooser.path)});
+        // The learner is told where it went.
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), QStringLiteral("Đã lưu PDF vào ") + chooser.path);
 
         QProcess info;
         info.start(pdfinfo, {chooser.path});

@@ -4,6 +4,8 @@
 #include "link_opener_fake.h"
 #include "view_fixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlContext>
 #include <QTest>
@@ -317,6 +319,57 @@ private slots:
             QTest::qWait(50);
         }
         QVERIFY(ViewFixture::findIn<QQuickItem>(list, "lessonHeading")->isVisible());
+    }
+
+    // A long video address stays inside its button in a compact window at text scale 1.0, and a
+    // desktop that opens no browser says so and offers the address instead.
+    void theVideoButtonFitsAndANoBrowserIsSaid() {
+        ViewFixture f;
+        FakeLinkOpener links;
+        links.fails = true;
+        const std::string url =
+            "https://www.youtube.com/watch?v=dQw4w9WgXcQ&list=PLx0sYbCqOb8TBPRdmBHs5Iftvv9TPboYG";
+        f.server.onJson("GET", "/v1/course/lesson/l1", 200,
+                        bytes({{"lesson", {{"title", "Xem video"}, {"type", "video"}, {"url", url}}}}));
+        f.server.onJson("GET", "/v1/course/lesson/l1/comments", 200, R"({"comments":[]})");
+        QQmlComponent component(&f.engine, QUrl(kCourse + "CourseLessonPage.qml"));
+        QObject *object = component.createWithInitialProperties({{"lessonId", "l1"}, {"title", "Bài"}},
+                                                                f.engine.rootContext());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        f.root.reset(qobject_cast<QQuickItem *>(object));
+        f.root->setParentItem(f.window.contentItem());
+        f.resize(560, 800);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(f.find("videoButton") && f.find("videoButton")->isVisible());
+        QQuickItem *button = f.find("videoButton");
+        const QRectF box(button->mapToScene(QPointF(0, 0)), button->size());
+        QVERIFY(box.left() >= 0 && box.right() <= 560);
+        QQuickItem *label = ViewFixture::findIn<QQuickItem>(button, "videoLabel");
+        const QRectF text(label->mapToScene(QPointF(0, 0)), label->size());
+        QVERIFY2(box.contains(text), qPrintable(QStringLiteral("label %1..%2 in button %3..%4")
+                                                    .arg(text.left())
+                                                    .arg(text.right())
+                                                    .arg(box.left())
+                                                    .arg(box.right())));
+        QCOMPARE(label->property("text").toString(),
+                 QStringLiteral("Mở video: ") + QString::fromStdString(url));
+        QVERIFY(!f.find("noBrowserRow")->isVisible());
+        f.shoot("course_lesson_video_compact");
+
+        click(f, button);
+        QCOMPARE(links.opened.size(), 1);
+        QTRY_VERIFY(f.find("noBrowserRow")->isVisible());
+        QCOMPARE(textIn(f.root.get(), "noBrowser"), QStringLiteral("Không mở được trình duyệt."));
+        QGuiApplication::clipboard()->clear();
+        click(f, f.find("copyLinkButton"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(url));
+        QTRY_VERIFY(f.find("snackbar")->isVisible());
+        f.shoot("course_lesson_no_browser");
+        // A browser that opens next time clears the line.
+        links.fails = false;
+        click(f, button);
+        QTRY_VERIFY(!f.find("noBrowserRow")->isVisible());
     }
 
     void certificatePanel() {

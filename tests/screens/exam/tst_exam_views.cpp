@@ -212,6 +212,11 @@ void TestExamViews::failedSubmissionIsToldAboveTheList() {
     f.click(f.find("submitButton"));
     QTRY_VERIFY(f.find("snackbar")->isVisible());
     QCOMPARE(f.find("notices")->property("text").toString(), QString("Lỗi chấm bài, thử lại."));
+    // The notice stands above the hand-in, which stays in reach for another try.
+    const auto sceneRect = [](QQuickItem *item) {
+        return QRectF(item->mapToScene(QPointF(0, 0)), item->size());
+    };
+    QTRY_VERIFY(!sceneRect(f.find("snackbar")).intersects(sceneRect(f.find("submitButton"))));
     QVERIFY(f.find("examTaking"));
     QVERIFY(f.in(f.rowOf(7), "option_0")->property("checked").toBool());
     f.shoot("exam_submit_failed");

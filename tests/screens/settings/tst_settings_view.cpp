@@ -84,6 +84,10 @@ private slots:
     void autostartSwitch_data();
     void autostartSwitch();
     void wholeColumnInBothThemes();
+    void failuresInTheErrorColour_data();
+    void failuresInTheErrorColour();
+    void gOAsksAndClearsThePairedLine();
+    void signOutBelowALoadError();
 };
 
 void TestSettingsView::sectionsFill() {
@@ -240,6 +244,94 @@ void TestSettingsView::wholeColumnInBothThemes() {
     f.resize(400, 2400);
     QTRY_COMPARE(column->width(), 368.0);
     f.shoot("settings_narrow_dark");
+}
+
+// Every status line that says something failed is drawn in the error colour, a step under way
+// muted, and only a success in green.
+void TestSettingsView::failuresInTheErrorColour_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("engine save") << "engineMsg"
+                                 << "saveButton" << QByteArray("/v1/settings")
+                                 << "⚠️ Lưu thất bại, thử lại.";
+    QTest::newRow("profile save") << "profileMsg"
+                                  << "saveProfileButton" << QByteArray("/v1/class/profile/me")
+                                  << "Lỗi, thử lại";
+    QTest::newRow("pairing") << "deviceMsg"
+                             << "bindButton" << QByteArray("/v1/dodidev/device/bind")
+                             << "⚠️ Nhập mã 6 số board đọc.";
+}
+void TestSettingsView::failuresInTheErrorColour() {
+    QFETCH(QString, line);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, text);
+    View f;
+    f.server.onJson("PATCH", "/v1/settings", 500, R"({"error":"internal"})");
+    f.server.onJson("PUT", "/v1/class/profile/me", 500, R"({"error":"internal"})");
+    f.server.onJson("POST", "/v1/class/profile/me", 500, R"({"error":"internal"})");
+    QVERIFY(f.shown());
+    QMetaObject::invokeMethod(f.find(button), "clicked");
+    QTRY_COMPARE(f.text(qPrintable(line)), text);
+    const QColor error = Theme::instance()->colors()->value("error").value<QColor>();
+    QCOMPARE(f.find(line)->property("color").value<QColor>(), error);
+    QVERIFY(error != Theme::instance()->zq()->value("success").value<QColor>());
+}
+
+// "Gỡ" asks first; once a board is unlinked, "✓ Đã liên kết! …" about it goes.
+void TestSettingsView::gOAsksAndClearsThePairedLine() {
+    View f;
+    f.server.onJson("POST", "/v1/dodidev/device/bind", 200, R"({"ok":true})");
+    f.server.onJson("POST", "/v1/dodidev/device/unbind", 200, R"({"ok":true})");
+    QVERIFY(f.shown());
+    QObject *state = f.root->property("settings").value<QObject *>();
+    state->setProperty("deviceCode", QStringLiteral("123456"));
+    QMetaObject::invokeMethod(f.find("bindButton"), "clicked");
+    QTRY_COMPARE(f.text("deviceMsg"), "✓ Đã liên kết! Tắt/bật board — Orvi sẽ chào đúng tên bạn.");
+    QCOMPARE(f.find("deviceMsg")->property("color").value<QColor>(),
+             Theme::instance()->zq()->value("success").value<QColor>());
+
+    QQuickItem *row = f.find("device_0");
+    auto *gO = row->findChild<QQuickItem *>("unbindButton");
+    QMetaObject::invokeMethod(gO, "clicked");
+    QTest::qWait(100);
+    QCOMPARE(count(f.server, "POST", "/v1/dodidev/device/unbind"), 0);
+    QTRY_VERIFY(row->findChild<QQuickItem *>("unbindConfirm")->isVisible());
+    QCOMPARE(row->findChild<QQuickItem *>("unbindQuestion")->property("text").toString(),
+             "Gỡ liên kết Loa Orvi của An?");
+    QVERIFY(!gO->isVisible());
+    f.shoot("settings_unbind_confirm");
+    // "Huỷ" keeps the board.
+    QMetaObject::invokeMethod(row->findChild<QQuickItem *>("unbindCancel"), "clicked");
+    QTRY_VERIFY(!row->findChild<QQuickItem *>("unbindConfirm")->isVisible());
+    QCOMPARE(count(f.server, "POST", "/v1/dodidev/device/unbind"), 0);
+    // Asked again and confirmed, it goes, and so does the line.
+    QMetaObject::invokeMethod(gO, "clicked");
+    QTRY_VERIFY(row->findChild<QQuickItem *>("unbindConfirm")->isVisible());
+    QMetaObject::invokeMethod(row->findChild<QQuickItem *>("unbindYes"), "clicked");
+    QTRY_COMPARE(count(f.server, "POST", "/v1/dodidev/device/unbind"), 1);
+    QTRY_VERIFY(!f.find("deviceMsg")->isVisible());
+    QCOMPARE(f.text("deviceMsg"), "");
+}
+
+void TestSettingsView::signOutBelowALoadError() {
+    View f;
+    f.server.onJson("GET", "/v1/settings", 500, R"({"error":"internal"})");
+    f.server.onJson("POST", "/v1/auth/logout", 200, "{}");
+    QVERIFY(f.show(kScreen, 560, 800));
+    QTRY_VERIFY(f.find("errorView"));
+    QQuickItem *signOut = f.find("errorSignOutButton");
+    QVERIFY(signOut && signOut->isVisible() && signOut->isEnabled());
+    const QRectF error(f.find("errorView")->mapToScene(QPointF(0, 0)), f.find("errorView")->size());
+    const QRectF button(signOut->mapToScene(QPointF(0, 0)), signOut->size());
+    QVERIFY(button.top() >= error.bottom() - 1);
+    QVERIFY(button.bottom() <= 800);
+    f.shoot("settings_error_sign_out");
+    QSignalSpy signedOut(f.root.get(), SIGNAL(signedOut()));
+    QMetaObject::invokeMethod(signOut, "clicked");
+    QTRY_COMPARE(signedOut.count(), 1);
 }
 
 QTEST_MAIN(TestSettingsView)
