@@ -46,12 +46,25 @@ public:
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds storeReadLimit() const { return m_storeReadLimit; }
     void setStoreReadLimit(std::chrono::milliseconds limit) { m_storeReadLimit = limit; }
+    // Writing the token after a sign-in waits this long at most (an unlock prompt again).
+    std::chrono::milliseconds storeWriteLimit() const { return m_storeWriteLimit; }
+    void setStoreWriteLimit(std::chrono::milliseconds limit) { m_storeWriteLimit = limit; }
     // True when the last sign-in's token could not be written to the secure store and is
     // kept for this run only.
     bool tokenIsSessionOnly() const { return m_sessionOnly; }
+    // True once per run, the first time a sign-in's token is kept for this run only: the
+    // learner hears it once, however often the store stays locked.
+    bool takeSessionOnlyNotice() {
+        if (!m_sessionOnly || m_sessionOnlyTold) return false;
+        m_sessionOnlyTold = true;
+        return true;
+    }
 
     QCoro::Task<bool> isLoggedIn();
     QCoro::Task<> logout();
+    // The learner's sign-out: tells the service to drop the token (best effort, under the
+    // request time limit, not waited for), then logout().
+    QCoro::Task<> signOut();
     // Waits for the token until the deadline (a request's own time limit) at most; the store
     // read itself gives up after storeReadLimit().
     QCoro::Task<> loadToken(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
@@ -134,6 +147,7 @@ private:
     TokenRead *startTokenRead();
     QCoro::Task<> readStore(QPointer<TokenRead> read);
     QCoro::Task<> migrateToken(QString token);
+    QCoro::Task<> writeStore(QPointer<TokenRead> write, QString token);
 
     QString m_baseUrl;
     SecureStore *m_secureStore;
@@ -142,9 +156,12 @@ private:
     std::optional<QString> m_token;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::chrono::milliseconds m_storeReadLimit = kStoreReadLimit;
+    std::chrono::milliseconds m_storeWriteLimit = kStoreReadLimit;
     QPointer<TokenRead> m_read; // the store read that callers wait on, until it settles
     bool m_storeBusy = false;   // a store read has not answered yet, even past its limit
     bool m_sessionOnly = false;
+    bool m_writeBusy = false; // a token write has not answered yet, even past its limit
+    bool m_sessionOnlyTold = false;
     QTimer *m_releaseTimer = nullptr;
     quint64 m_generation = 0; // bumped by every sign-in and sign-out
 };
