@@ -13,11 +13,12 @@ SingleInstance::SilentChoice askAboutSilentInstance() {
     box.setTextFormat(Qt::PlainText);
     QPushButton *wait = box.addButton(QStringLiteral("Chờ thêm"), QMessageBox::AcceptRole);
     QPushButton *quit = box.addButton(QStringLiteral("Thoát bản đang chạy"), QMessageBox::DestructiveRole);
-    box.addButton(QMessageBox::Close);
+    QPushButton *leave = box.addButton(QStringLiteral("Đóng"), QMessageBox::RejectRole);
+    leave->setAccessibleName(QStringLiteral("Đóng"));
     wait->setAccessibleName(QStringLiteral("Chờ thêm"));
     quit->setAccessibleName(QStringLiteral("Thoát bản đang chạy"));
     box.setDefaultButton(wait);
-    box.setEscapeButton(QMessageBox::Close);
+    box.setEscapeButton(leave);
     box.exec();
     if (box.clickedButton() == wait) return SingleInstance::SilentChoice::Wait;
     if (box.clickedButton() == quit) return SingleInstance::SilentChoice::QuitIt;
