@@ -26,7 +26,7 @@ Not a test: run it by hand. The redirect rows of the soak proxy and the device-c
 covered by the soak run and the client's tests; docs/reliability-faults.md has the figures.
 """
 import argparse
-import http.client
+import http.client as httpclient
 import json
 import os
 import resource
@@ -101,7 +101,7 @@ def slow_readers(binary, count, seconds, words):
         token = register(svc, "reader@orvi.test")
         other = register(svc, "normal@orvi.test")
         examples = "x" * (64 * 1024 - 16)
-        conn = http.client.HTTPConnection("127.0.0.1", svc.port, timeout=60)
+        conn = httpclient.HTTPConnection("127.0.0.1", svc.port, timeout=60)
         for i in range(words):
             conn.request("POST", "/v1/vocab", json.dumps({"term": f"word{i}", "meaningVi": "từ", "examples": examples}),
                          {"Host": "127.0.0.1", "Authorization": "Bearer " + token,
