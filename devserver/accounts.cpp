@@ -83,6 +83,10 @@ void App::installAccounts(httplib::Server &svr) {
                  if (!plausibleEmail(email)) throw HttpError(400, "invalid_email");
                  if (utf8Length(password) < 6) throw HttpError(400, "weak_password");
                  auto lease = m_db.acquire();
+                 // Every account asked for counts, made or not: a taken address tells as much.
+                 attempts::Pending asked(*lease, "register", attempts::origin(req.remote_addr),
+                                         m_cfg.attemptLimits.registerFrom, m_cfg.clock.now());
+                 asked.fail();
                  const std::int64_t id = createUser(*lease, email, password);
                  sendJson(res, 201, signInAnswer(*lease, id));
              }));
@@ -97,8 +101,11 @@ void App::installAccounts(httplib::Server &svr) {
                  // column folds ASCII case, and so does the key here.
                  attempts::Pending attempt(*lease, "sign-in", asciiLower(email), m_cfg.attemptLimits.signIn,
                                            m_cfg.clock.now());
+                 attempts::Pending fromHere(*lease, "sign-in", attempts::origin(req.remote_addr),
+                                            m_cfg.attemptLimits.signInFrom, m_cfg.clock.now());
                  const auto failed = [&](const char *code) {
                      attempt.fail();
+                     fromHere.fail();
                      return HttpError(401, code);
                  };
                  std::int64_t userId = 0;
@@ -132,6 +139,16 @@ void App::installAccounts(httplib::Server &svr) {
                      if (lease->changes() == 0) throw failed("invalid_2fa");
                  }
                  sendJson(res, 200, signInAnswer(*lease, userId));
+             }));
+
+    // The token the request carries stops working; the learner's other sign-ins keep theirs.
+    svr.Post("/v1/auth/logout", open([this](const httplib::Request &req, httplib::Response &res) {
+                 const auto token = bearerTokenOf(req);
+                 if (!token) throw HttpError(401, "unauthorized");
+                 auto lease = m_db.acquire();
+                 lease->prepare("DELETE FROM tokens WHERE hash = ?").bindBlob(1, tokenDigest(*token)).run();
+                 if (lease->changes() == 0) throw HttpError(401, "unauthorized");
+                 sendJson(res, 200, Json{{"ok", true}});
              }));
 
     svr.Post("/v1/auth/google", open([](const httplib::Request &req, httplib::Response &) {

@@ -7,9 +7,11 @@
 #include "pronounce.h"
 #include "tutor.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <system_error>
 
 namespace orvi::devserver {
 
@@ -93,6 +95,19 @@ std::optional<std::string> bearerToken(const httplib::Request &req) {
     return token;
 }
 
+// A write that found no room: the database's, or a file's (cached audio, the data key).
+bool isOutOfSpace(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageFull &) {
+        return true;
+    } catch (const std::system_error &e) {
+        return e.code() == std::errc::no_space_on_device || e.code().value() == EDQUOT;
+    } catch (...) {
+    }
+    return false;
+}
+
 template <typename F> void guarded(const httplib::Request &req, httplib::Response &res, F &&f) {
     try {
         if (req.body.size() > kMaxBody) throw HttpError(413, "payload_too_large");
@@ -104,6 +119,10 @@ template <typename F> void guarded(const httplib::Request &req, httplib::Respons
         // A value of an unexpected type deep inside a body.
         sendError(res, 400, "bad_request");
     } catch (const std::exception &e) {
+        if (isOutOfSpace(std::current_exception())) {
+            sendError(res, 507, "storage_full");
+            return;
+        }
         std::fprintf(stderr, "orvi-devserver: internal error: %s\n", e.what());
         sendError(res, 500, "internal");
     }
@@ -134,6 +153,10 @@ std::string httpDate(std::int64_t t) {
 }
 
 } // namespace
+
+std::optional<std::string> bearerTokenOf(const httplib::Request &req) {
+    return bearerToken(req);
+}
 
 App::App(Config cfg)
     : m_cfg(std::move(cfg)), m_db((m_cfg.dataDir / "orvi.sqlite3").string()),
@@ -241,8 +264,11 @@ void App::install(httplib::Server &svr) {
             sendError(res, res.status, errorCodeForStatus(res.status));
             return httplib::Server::HandlerResponse::Handled;
         }));
-    svr.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-        sendError(res, 500, "internal");
+    svr.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr error) {
+        if (isOutOfSpace(error))
+            sendError(res, 507, "storage_full");
+        else
+            sendError(res, 500, "internal");
     });
     if (m_cfg.logRequests) {
         // Method, path and status only: bodies can hold passwords and keys. The path is

@@ -31,6 +31,8 @@ struct Config {
     AttemptLimits attemptLimits;
     int hashSlots = 4;
     std::chrono::milliseconds hashWait{1000};
+    // Spoken words kept on disk; past this the clips used longest ago go.
+    std::uint64_t audioCacheBytes = 64ull << 20;
     // Sub-commands that only touch accounts skip loading WordNet and espeak-ng.
     bool languageData = true;
 };
@@ -127,6 +129,9 @@ private:
     std::condition_variable m_audioDone;
     std::set<std::string> m_audioInFlight;
 };
+
+// The bearer token of a request, when it carries a plausible one.
+std::optional<std::string> bearerTokenOf(const httplib::Request &req);
 
 // A word record as the client reads it, from the columns id, term, meaning_vi, ipa,
 // source_type, source_sentence, examples, created_at starting at `first`.

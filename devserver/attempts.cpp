@@ -3,6 +3,9 @@
 #include "http_util.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <iterator>
+#include <netinet/in.h>
 
 namespace orvi::devserver::attempts {
 
@@ -50,8 +53,27 @@ Pending::~Pending() {
     }
 }
 
+std::string origin(std::string_view remoteAddress) {
+    in6_addr v6{};
+    const std::string address(remoteAddress);
+    if (address.find(':') != std::string::npos && ::inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        // An IPv4 peer on a dual-stack socket is that IPv4 address.
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text);
+            return std::string("from:") + text;
+        }
+        std::fill(std::begin(v6.s6_addr) + 8, std::end(v6.s6_addr), 0);
+        char text[INET6_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+        return std::string("from:") + text + "/64";
+    }
+    return "from:" + address;
+}
+
 void purge(Connection &c, const AttemptLimits &limits, std::int64_t now) {
-    const std::int64_t longest = std::max({limits.signIn.window, limits.pair.window, limits.pairAll.window});
+    const std::int64_t longest = std::max({limits.signIn.window, limits.pair.window, limits.signInFrom.window,
+                                           limits.registerFrom.window, limits.pairFrom.window});
     c.prepare("DELETE FROM attempts WHERE at <= ?").bind(1, now - longest).run();
 }
 

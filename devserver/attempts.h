@@ -3,6 +3,7 @@
 #include "database.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orvi::devserver {
@@ -16,9 +17,13 @@ struct AttemptLimit {
 struct AttemptLimits {
     AttemptLimit signIn{10, 600}; // wrong passwords and second-factor codes, per account
     AttemptLimit pair{5, 60};     // wrong pairing codes, per account
-    // Wrong pairing codes of all accounts together: accounts cost nothing to make, and six
-    // digits fall to a few thousand accounts guessing at once.
-    AttemptLimit pairAll{30, 60};
+    // Per address of origin (attempts::origin): accounts cost nothing to make, so limits per
+    // account alone let one sender spray guesses over many. Counting by origin keeps an
+    // abuser's limit their own: a count over all accounts together was one that a handful of
+    // throwaway accounts could fill for everyone.
+    AttemptLimit signInFrom{30, 60};   // wrong passwords and codes, all accounts together
+    AttemptLimit registerFrom{20, 60}; // accounts asked for
+    AttemptLimit pairFrom{30, 60};     // wrong pairing codes, all accounts together
 };
 
 // Failures counted per subject (an account, or "*" for all of them) in the database, so that
@@ -51,6 +56,10 @@ private:
     std::int64_t m_id = 0;
     bool m_failed = false;
 };
+
+// The subject that origin limits count under: "from:" and the peer's address, IPv6 by its /64
+// (one machine usually holds a whole /64).
+std::string origin(std::string_view remoteAddress);
 
 // Drops failures older than any window; run at start-up.
 void purge(Connection &c, const AttemptLimits &limits, std::int64_t now);

@@ -1,4 +1,5 @@
 #include "classes.h"
+#include "courses.h"
 
 #include "text_fold.h"
 
@@ -220,8 +221,9 @@ TestRow testRow(const Statement &st) {
             st.text(4),  st.optInt64(5), st.optInt64(6)};
 }
 
-// A test its class's members, or its course's learners, may take; any other is not there.
-TestRow takeableTest(Connection &c, std::int64_t testId, std::int64_t user) {
+// A test its class's members, or its course's learners, may take; any other is not there, and
+// a course's quiz in a chapter still locked is 423.
+TestRow takeableTest(Connection &c, std::int64_t testId, std::int64_t user, std::int64_t now) {
     auto st =
         c.prepare("SELECT id, class_id, course_id, title, type, deadline_at, time_limit FROM class_tests "
                   "WHERE id = ?");
@@ -231,6 +233,7 @@ TestRow takeableTest(Connection &c, std::int64_t testId, std::int64_t user) {
     const bool allowed =
         t.classId ? isMember(c, *t.classId, user) : t.courseId && enrolledInCourse(c, user, *t.courseId);
     if (!allowed) throw HttpError(404, "not_found");
+    if (t.courseId) requireQuizOpen(c, t.id, user, now);
     return t;
 }
 
@@ -560,7 +563,7 @@ void ClassBook::install(httplib::Server &svr) {
         if (!id) throw HttpError(404, "not_found");
         const std::int64_t now = app->clock().now();
         auto lease = app->db().acquire();
-        const TestRow t = takeableTest(*lease, *id, user);
+        const TestRow t = takeableTest(*lease, *id, user, now);
         // A time limit starts when the learner first sees the questions.
         if (t.timeLimit)
             lease
@@ -603,14 +606,18 @@ void ClassBook::install(httplib::Server &svr) {
         }
         const std::int64_t now = app->clock().now();
         auto lease = app->db().acquire();
-        const TestRow t = takeableTest(*lease, *id, user);
+        const TestRow t = takeableTest(*lease, *id, user, now);
         Transaction tx(*lease);
         {
             auto st = lease->prepare("SELECT 1 FROM class_submissions WHERE test_id = ? AND user_id = ?");
             st.bind(1, t.id).bind(2, user);
             if (st.step()) throw HttpError(409, "already_submitted");
         }
-        if (const auto d = deadlineFor(t, openedAt(*lease, t.id, user)); d && now > *d + kGraceSeconds)
+        const auto opened = openedAt(*lease, t.id, user);
+        // A time limit runs from the learner's first look at the questions; a hand-in without
+        // one would be marked with no clock at all (answers passed on by someone who looked).
+        if (t.timeLimit && !t.deadlineAt && !opened) throw HttpError(409, "not_started");
+        if (const auto d = deadlineFor(t, opened); d && now > *d + kGraceSeconds)
             throw HttpError(409, "time_up");
         const auto questions = questionsOf(*lease, t.id);
         double score = 0;

@@ -151,6 +151,27 @@ LessonRow openableLesson(Connection &c, std::int64_t id, std::int64_t user, std:
     return *lesson;
 }
 
+} // namespace
+
+void requireQuizOpen(Connection &c, std::int64_t testId, std::int64_t user, std::int64_t now) {
+    auto st =
+        c.prepare("SELECT m.course_id, m.unlock_after_days FROM course_lesson_tests lt "
+                  "JOIN course_lessons l ON l.id = lt.lesson_id JOIN course_modules m ON m.id = l.module_id "
+                  "WHERE lt.test_id = ?");
+    st.bind(1, testId);
+    bool held = false;
+    std::vector<std::pair<std::int64_t, std::int64_t>> places;
+    while (st.step())
+        places.emplace_back(st.int64(0), st.int64(1));
+    for (const auto &[course, days] : places) {
+        held = true;
+        if (unlockTime(enrolledAt(c, course, user), now, days) <= now) return;
+    }
+    if (held) throw HttpError(423, "locked");
+}
+
+namespace {
+
 std::vector<std::int64_t> testsOf(Connection &c, std::int64_t lesson) {
     auto st = c.prepare("SELECT test_id FROM course_lesson_tests WHERE lesson_id = ? ORDER BY test_id");
     st.bind(1, lesson);

@@ -2,6 +2,8 @@
 
 #include "http_util.h"
 
+#include <cstdint>
+
 namespace orvi::devserver {
 
 class App;
@@ -19,5 +21,10 @@ public:
     // nothing when a catalogue is there already.
     static void seed(App &app);
 };
+
+// A course's quiz is as locked as the lessons that hold it: 423 locked unless one of them is
+// open to the learner now (a quiz in no lesson is open). Its questions, its hand-in and its
+// marks all go through this.
+void requireQuizOpen(Connection &c, std::int64_t testId, std::int64_t user, std::int64_t now);
 
 } // namespace orvi::devserver

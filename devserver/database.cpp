@@ -12,8 +12,14 @@ namespace orvi::devserver {
 
 namespace {
 
+[[noreturn]] void failWith(int rc, const std::string &message) {
+    if ((rc & 0xff) == SQLITE_FULL) throw StorageFull(message);
+    throw DbError(message);
+}
+
 [[noreturn]] void fail(sqlite3 *db, const char *what) {
-    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    failWith(db ? sqlite3_extended_errcode(db) : SQLITE_ERROR,
+             std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
 
 // Each entry moves the schema one version forward; entries are never edited once released,
@@ -264,10 +270,10 @@ Statement Connection::prepare(const char *sql) {
 
 void Connection::exec(const char *sql) {
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
-        throw DbError(msg);
+        failWith(rc, msg);
     }
 }
 

@@ -20,6 +20,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The disk (or the database's own page limit) has no room for a write.
+class StorageFull : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // A prepared statement borrowed from its connection's cache; it is reset and its bindings
 // cleared when the borrower lets go. Values are only ever bound, never spliced into SQL.
 class Statement {

@@ -61,7 +61,8 @@ void App::installDevices(httplib::Server &svr) {
             const std::string account = std::to_string(user);
             const auto &limits = m_cfg.attemptLimits;
             attempts::check(*lease, "pair", account, limits.pair, now);
-            attempts::check(*lease, "pair", "*", limits.pairAll, now);
+            const std::string from = attempts::origin(req.remote_addr);
+            attempts::check(*lease, "pair", from, limits.pairFrom, now);
             std::int64_t codeId = 0;
             std::string deviceId;
             std::optional<std::string> name;
@@ -78,7 +79,7 @@ void App::installDevices(httplib::Server &svr) {
             }
             if (codeId == 0) {
                 attempts::record(*lease, "pair", account, limits.pair, now);
-                attempts::record(*lease, "pair", "*", limits.pairAll, now);
+                attempts::record(*lease, "pair", from, limits.pairFrom, now);
                 tx.commit();
                 throw HttpError(400, "invalid_code");
             }

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "gated_server.h"
+#include "spoken_clips.h"
 
 #include <fstream>
 #include <sstream>
@@ -135,12 +136,19 @@ void App::serveAudio(const httplib::Request &req, httplib::Response &res) {
             m_audioInFlight.erase(word);
             m_audioDone.notify_all();
             if (!ok) throw HttpError(503, "audio_unavailable");
+            // Any word can be asked for, so the clips are kept within a bound.
+            trimClipCache(dir, m_cfg.audioCacheBytes);
+        } else {
+            std::error_code ec;
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
         }
     }
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     const std::string clip = bytes.str();
+    // Taken away by the bound just now: made again next time.
+    if (clip.empty()) throw HttpError(503, "audio_unavailable");
     res.set_header("Cache-Control", "private, max-age=86400");
     res.set_header("Accept-Ranges", "bytes");
     // One range at most: a media player asks for one, and many would multiply the answer.

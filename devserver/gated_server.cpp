@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -29,8 +30,30 @@ struct GatedServer::Conn {
     bool draining = false;            // answered for the last time; reading what still comes
     size_t served = 0;
     std::optional<std::string> range;
+    // The answer not yet sent: `out` (status line, headers, small bodies) goes first, then
+    // `body` (a large body moved here whole). `held` is what `body` counts against the limit.
+    std::string out;
+    size_t outPos = 0;
+    std::string body;
+    size_t bodyPos = 0;
+    std::atomic<size_t> *heldBudget = nullptr;
+    size_t held = 0;
+    bool writing = false;         // in the gate until the answer is sent
+    bool closeAfterWrite = false; // the answer was the last on this connection
+
+    bool pendingOutput() const { return outPos < out.size() || bodyPos < body.size(); }
+    void releaseBody() {
+        std::string().swap(body);
+        bodyPos = 0;
+        if (held && heldBudget) heldBudget->fetch_sub(held);
+        // The allocator keeps the pages of a large answer (and of the tree it was made from)
+        // for good otherwise: the service would stay at its highest size after one burst.
+        if (held >= (8u << 20)) ::malloc_trim(0);
+        held = 0;
+    }
 
     ~Conn() {
+        releaseBody();
         if (fd >= 0) ::close(fd);
     }
 };
@@ -88,6 +111,39 @@ std::optional<size_t> parseLength(std::string_view v) {
     return n;
 }
 
+bool isTokenChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u)) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// METHOD SP target SP HTTP/1.x. The library answers anything else with 400 and then reads
+// the bytes after it as the next request, which the sender chose.
+bool isRequestLine(std::string_view line) {
+    const size_t sp1 = line.find(' ');
+    if (sp1 == 0 || sp1 == std::string_view::npos) return false;
+    for (char c : line.substr(0, sp1))
+        if (!isTokenChar(c)) return false;
+    const size_t sp2 = line.find(' ', sp1 + 1);
+    if (sp2 == std::string_view::npos || sp2 == sp1 + 1) return false;
+    for (char c : line.substr(sp1 + 1, sp2 - sp1 - 1))
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
+    const std::string_view version = line.substr(sp2 + 1);
+    return version == "HTTP/1.1" || version == "HTTP/1.0";
+}
+
+// name: value, where the value holds no control character but HTAB. The library stalls on
+// some (a vertical tab held a worker until the request's deadline); none has a meaning.
+bool isHeaderLine(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return false;
+    for (char c : line.substr(0, colon))
+        if (!isTokenChar(c)) return false;
+    for (char c : line.substr(colon + 1))
+        if ((static_cast<unsigned char>(c) < ' ' && c != '\t') || c == 0x7f) return false;
+    return true;
+}
+
 void addressOf(int fd, bool peer, std::string &ip, int &port) {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
@@ -111,8 +167,9 @@ void addressOf(int fd, bool peer, std::string &ip, int &port) {
 // every read and write is held to the request's deadlines.
 class GatedStream : public httplib::Stream {
 public:
-    GatedStream(GatedServer::Conn &c, RequestState &state, std::chrono::milliseconds writeLimit)
-        : m_conn(c), m_state(state), m_writeLimit(writeLimit) {}
+    GatedStream(GatedServer::Conn &c, RequestState &state, std::chrono::milliseconds writeLimit,
+                size_t queueLimit)
+        : m_conn(c), m_state(state), m_writeLimit(writeLimit), m_queueLimit(queueLimit) {}
 
     bool is_readable() const override {
         if (m_conn.pos < m_conn.in.size()) return true;
@@ -136,6 +193,13 @@ public:
             size = std::min(size, *m_state.bodyLimit - used);
         }
         if (m_conn.pos == m_conn.in.size()) {
+            // What was written so far (a "100 Continue") may be what the client waits for.
+            if (m_conn.outPos < m_conn.out.size()) {
+                const std::string queued = m_conn.out.substr(m_conn.outPos);
+                m_conn.out.clear();
+                m_conn.outPos = 0;
+                if (sendAll(queued.data(), queued.size()) < 0) return -1;
+            }
             m_conn.in.clear();
             m_conn.pos = 0;
             const ssize_t got = fill();
@@ -148,7 +212,27 @@ public:
         return static_cast<ssize_t>(n);
     }
 
+    // Queued for the gate to send while the answer stays small; a larger one (a route that
+    // writes in pieces) goes out from here, the queue first.
     ssize_t write(const char *ptr, size_t size) override {
+        if (m_conn.out.size() - m_conn.outPos + size <= m_queueLimit) {
+            if (m_conn.outPos == m_conn.out.size()) {
+                m_conn.out.clear();
+                m_conn.outPos = 0;
+            }
+            m_conn.out.append(ptr, size);
+            return static_cast<ssize_t>(size);
+        }
+        if (m_conn.outPos < m_conn.out.size()) {
+            const std::string queued = m_conn.out.substr(m_conn.outPos);
+            m_conn.out.clear();
+            m_conn.outPos = 0;
+            if (sendAll(queued.data(), queued.size()) < 0) return -1;
+        }
+        return sendAll(ptr, size);
+    }
+
+    ssize_t sendAll(const char *ptr, size_t size) {
         size_t done = 0;
         while (done < size) {
             const ssize_t n = ::send(m_conn.fd, ptr + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -203,6 +287,7 @@ private:
     GatedServer::Conn &m_conn;
     RequestState &m_state;
     std::chrono::milliseconds m_writeLimit;
+    size_t m_queueLimit;
     mutable std::optional<SteadyClock::time_point> m_writeDeadline;
 };
 
@@ -245,6 +330,8 @@ GatedServer::GatedServer(ConnectionLimits limits) : m_limits(limits) {
     set_keep_alive_max_count(m_limits.keepAliveMax);
     set_keep_alive_timeout(
         std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(m_limits.idleTimeout).count()));
+    set_post_routing_handler(
+        [this](const httplib::Request &req, httplib::Response &res) { holdBody(req, res); });
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wakeFd < 0) throw std::runtime_error("eventfd failed");
     m_quick = std::make_unique<httplib::ThreadPool>(static_cast<size_t>(std::max(1, m_limits.workers)));
@@ -282,6 +369,75 @@ bool GatedServer::process_and_close_socket(socket_t sock) {
     return true;
 }
 
+// Runs once the answer is complete, before the library writes it: a large body moves to the
+// connection whole, and the worker that made it is free as soon as its headers are queued.
+void GatedServer::holdBody(const httplib::Request &req, httplib::Response &res) {
+    if (!t_request || req.method == "HEAD" || res.body.size() <= m_limits.queuedAnswerBytes) return;
+    Conn &c = *t_request->conn;
+    const size_t size = res.body.size();
+    size_t held = m_held.load();
+    do {
+        if (held + size > m_limits.heldAnswerBytes) {
+            // Slow readers hold the room there is: this answer waits for none of it.
+            static const std::string busy = R"({"error":"busy"})";
+            res.status = 503;
+            res.body = busy;
+            res.headers.erase("Content-Length");
+            res.headers.erase("Content-Type");
+            res.headers.erase("Content-Range");
+            res.set_header("Content-Type", "application/json; charset=utf-8");
+            res.set_header("Content-Length", std::to_string(busy.size()));
+            res.set_header("Retry-After", "2");
+            return;
+        }
+    } while (!m_held.compare_exchange_weak(held, held + size));
+    c.heldBudget = &m_held;
+    c.held = size;
+    c.body = std::move(res.body);
+    c.bodyPos = 0;
+    res.body.clear();
+}
+
+bool GatedServer::flush(Conn &c) {
+    const auto sendFrom = [&c](const std::string &data, size_t &pos) {
+        while (pos < data.size()) {
+            const size_t piece = std::min<size_t>(data.size() - pos, 1 << 20);
+            const ssize_t n = ::send(c.fd, data.data() + pos, piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                pos += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+            return false;
+        }
+        return true;
+    };
+    if (!sendFrom(c.out, c.outPos)) return false;
+    c.out.clear();
+    c.outPos = 0;
+    if (!sendFrom(c.body, c.bodyPos)) return false;
+    c.releaseBody();
+    return true;
+}
+
+// The answer went out whole: the connection waits for its next request, or closes.
+void GatedServer::afterWrite(std::unique_ptr<Conn> c) {
+    c->writing = false;
+    if (c->closeAfterWrite || m_stopping) {
+        linger(std::move(c));
+        return;
+    }
+    c->since = SteadyClock::now();
+    c->deadline = c->since + m_limits.idleTimeout;
+    if (c->pos < c->in.size()) {
+        // Sent on before the answer was read: a request already waiting.
+        c->arriving = true;
+        c->deadline = c->since + m_limits.requestDeadline;
+    }
+    admit(std::move(c));
+}
+
 void GatedServer::wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(m_wakeFd, &one, sizeof one);
@@ -310,10 +466,12 @@ GatedServer::Readiness GatedServer::assess(Conn &c) const {
     std::optional<size_t> length;
     bool lengthInvalid = false, bulk = false;
     std::vector<std::pair<size_t, size_t>> rangeLines; // offsets in `data`, each line with its CRLF
+    if (!isRequestLine(data.substr(0, data.find("\r\n")))) return Readiness::Malformed;
     size_t line = data.find("\r\n") + 2;
     while (line < end + 2) {
         const size_t eol = data.find("\r\n", line);
         const std::string_view h = data.substr(line, eol - line);
+        if (!isHeaderLine(h)) return Readiness::Malformed;
         const size_t colon = h.find(':');
         if (colon != std::string_view::npos) {
             const std::string_view name = h.substr(0, colon);
@@ -345,13 +503,17 @@ GatedServer::Readiness GatedServer::assess(Conn &c) const {
 }
 
 void GatedServer::dispatch(std::unique_ptr<Conn> c, Readiness r) {
-    if (r == Readiness::HeadersTooLarge) {
-        static const std::string answer = [] {
-            const std::string body = R"({"error":"headers_too_large"})";
-            return "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json; "
-                   "charset=utf-8\r\nContent-Length: " +
+    if (r == Readiness::HeadersTooLarge || r == Readiness::Malformed) {
+        const auto canned = [](const char *status, const std::string &body) {
+            return std::string("HTTP/1.1 ") + status +
+                   "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        }();
+        };
+        static const std::string tooLarge =
+            canned("431 Request Header Fields Too Large", R"({"error":"headers_too_large"})");
+        // Where a request the gate cannot read ends is unknown, so nothing after it is one.
+        static const std::string malformed = canned("400 Bad Request", R"({"error":"bad_request"})");
+        const std::string &answer = r == Readiness::Malformed ? malformed : tooLarge;
         [[maybe_unused]] const auto n =
             ::send(c->fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         linger(std::move(c));
@@ -383,7 +545,7 @@ void GatedServer::serve(std::unique_ptr<Conn> c) {
         bool connectionClosed = false;
         bool ok = false;
         {
-            GatedStream stream(*c, state, m_limits.writeDeadline);
+            GatedStream stream(*c, state, m_limits.writeDeadline, m_limits.queuedAnswerBytes);
             try {
                 ok = process_request(stream, closeConnection, connectionClosed, nullptr);
             } catch (...) {
@@ -397,8 +559,19 @@ void GatedServer::serve(std::unique_ptr<Conn> c) {
         c->in.erase(0, c->pos);
         c->pos = 0;
         if (!ok) return; // a write failed: nothing more to say on this connection
-        if (closeConnection || connectionClosed || state.closeAfter || state.timedOut || state.overLimit ||
-            m_stopping) {
+        const bool last = closeConnection || connectionClosed || state.closeAfter || state.timedOut ||
+                          state.overLimit || m_stopping;
+        if (!flush(*c)) {
+            // The client reads slowly: the gate sends the rest as it does, and this worker
+            // goes back to the others.
+            c->writing = true;
+            c->closeAfterWrite = last;
+            c->since = SteadyClock::now();
+            c->deadline = c->since + m_limits.writeDeadline;
+            admit(std::move(c));
+            return;
+        }
+        if (last) {
             linger(std::move(c));
             return;
         }
@@ -435,7 +608,7 @@ void GatedServer::gateLoop() {
     char buf[16384];
     // Looks at a connection after new bytes came; false when it left the gate.
     const auto settle = [&](std::unique_ptr<Conn> &c) {
-        if (c->draining) return true;
+        if (c->draining || c->writing) return true;
         if (!c->arriving && c->pos < c->in.size()) {
             c->arriving = true;
             c->since = SteadyClock::now();
@@ -469,7 +642,8 @@ void GatedServer::gateLoop() {
         fds.push_back({m_wakeFd, POLLIN, 0});
         auto next = SteadyClock::now() + std::chrono::seconds(1);
         for (const auto &c : conns) {
-            fds.push_back({c->fd, POLLIN, 0});
+            // A connection being written to is not read: its next request waits in the socket.
+            fds.push_back({c->fd, static_cast<short>(c->writing ? POLLOUT : POLLIN), 0});
             next = std::min(next, c->deadline);
         }
         const int ready = ::poll(fds.data(), fds.size(), remainingMs(next) + 1);
@@ -483,6 +657,18 @@ void GatedServer::gateLoop() {
         kept.reserve(conns.size());
         for (size_t i = 0; i < conns.size(); ++i) {
             auto &c = conns[i];
+            if (c->writing) {
+                if (fds[i + 1].revents & (POLLERR | POLLHUP | POLLNVAL)) continue; // gone: dropped
+                if (fds[i + 1].revents & POLLOUT) {
+                    if (flush(*c)) {
+                        afterWrite(std::move(c));
+                        continue;
+                    }
+                }
+                if (now >= c->deadline) continue; // too slow to take its answer
+                kept.push_back(std::move(c));
+                continue;
+            }
             if (fds[i + 1].revents) {
                 const ssize_t n = ::recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
                 if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))

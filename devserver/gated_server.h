@@ -33,6 +33,13 @@ struct ConnectionLimits {
     // Connections waiting for their request; past this, the one waiting longest is dropped.
     size_t maxWaiting = 1024;
     size_t keepAliveMax = 1000;
+    // Answers up to this size are taken off the worker whole and sent by the gate as the
+    // client reads them.
+    size_t queuedAnswerBytes = 256 * 1024;
+    // Larger answer bodies are handed to the gate as they are (no copy), within this much for
+    // all connections together; past it an answer is refused with 503 busy, so that clients
+    // that read slowly cannot hold the service's memory.
+    size_t heldAnswerBytes = 192 * 1024 * 1024;
 };
 
 // What a route or hook may tell the connection that carries the request it is handling.
@@ -72,7 +79,7 @@ public:
     struct Conn;
 
 private:
-    enum class Readiness { Wait, Quick, Bulk, HeadersTooLarge };
+    enum class Readiness { Wait, Quick, Bulk, HeadersTooLarge, Malformed };
 
     bool process_and_close_socket(socket_t sock) override;
     void gateLoop();
@@ -82,9 +89,14 @@ private:
     void dispatch(std::unique_ptr<Conn> c, Readiness r);
     void serve(std::unique_ptr<Conn> c);
     void linger(std::unique_ptr<Conn> c);
+    // Sends what is queued without waiting; true when nothing is left.
+    static bool flush(Conn &c);
+    void afterWrite(std::unique_ptr<Conn> c);
+    void holdBody(const httplib::Request &req, httplib::Response &res);
 
     ConnectionLimits m_limits;
     std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_held{0}; // bytes of answer bodies the gate holds
     int m_wakeFd = -1;
     std::mutex m_inboxMutex;
     std::vector<std::unique_ptr<Conn>> m_inbox;

@@ -42,7 +42,9 @@ const Json *field(const Json &body, const char *key) {
 
 void sendJson(httplib::Response &res, int status, const Json &body) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), kJsonType);
+    // Moved, not copied: a large answer would otherwise be held twice.
+    res.set_content(std::string(), kJsonType);
+    res.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void sendError(httplib::Response &res, int status, std::string_view code) {
@@ -65,6 +67,8 @@ std::string errorCodeForStatus(int status) {
         return "request_timeout";
     case 416:
         return "range_not_satisfiable";
+    case 507:
+        return "storage_full";
     default:
         return status >= 500 ? "internal" : "bad_request";
     }

@@ -4,6 +4,7 @@
 #include "gated_server.h"
 #include "totp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,7 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <system_error>
 #include <thread>
 
 using namespace orvi::devserver;
@@ -22,7 +26,7 @@ namespace {
 constexpr const char *kUsage = R"(usage:
   orvi-devserver --data DIR [--port N] [--host ADDR] [--demo] [--now TIME] [--wordnet DIR] [--log-requests]
                  [--request-deadline SECONDS] [--workers N] [--attempt-limits LIMITS]
-                 [--hash-slots N] [--hash-wait SECONDS]
+                 [--hash-slots N] [--hash-wait SECONDS] [--audio-cache MB]
   orvi-devserver totp EMAIL --data DIR [--now TIME] [--uri]
   orvi-devserver pair-code --data DIR [--name NAME] [--now TIME]
   orvi-devserver class create|add-material|assign-words|add-test|archive|list ... (class --help)
@@ -36,11 +40,14 @@ constexpr const char *kUsage = R"(usage:
   --log-requests  log method, path and status of each request to stderr
   --request-deadline SECONDS  time a client has to send a whole request (default 10)
   --workers N     requests served at once (default 32)
-  --attempt-limits LIMITS  failures allowed per window, e.g. sign-in=10/600,pair=5/60,pair-all=30/60
-                  (the defaults): sign-ins and second-factor codes per account, pairing codes
-                  per account and for all accounts together; windows in seconds
+  --attempt-limits LIMITS  allowed per window, e.g. sign-in=10/600,pair=5/60 (the defaults):
+                  wrong passwords and second-factor codes per account (sign-in), wrong pairing
+                  codes per account (pair), and per address of origin: wrong passwords and
+                  codes (sign-in-from=30/60), accounts asked for (register-from=20/60), wrong
+                  pairing codes (pair-from=30/60); windows in seconds
   --hash-slots N  password hashes run at once (default twice the cores)
   --hash-wait SECONDS  how long a sign-in waits for a hash slot before 503 (default 1)
+  --audio-cache MB  spoken words kept on disk (default 64); the least recently used go first
 )";
 
 struct Args {
@@ -62,6 +69,7 @@ struct Args {
     AttemptLimits attemptLimits;
     int hashSlots = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()) * 2);
     double hashWait = 1;
+    double audioCacheMb = 64;
 };
 
 [[noreturn]] void usageError(const std::string &msg) {
@@ -76,6 +84,14 @@ double secondsValue(const char *opt, const std::string &v, double min) {
     return s;
 }
 
+double megabytesValue(const char *opt, const std::string &v) {
+    char *end = nullptr;
+    const double mb = std::strtod(v.c_str(), &end);
+    if (v.empty() || *end || !(mb >= 0.01) || mb > 1024 * 1024)
+        usageError(std::string(opt) + " takes megabytes");
+    return mb;
+}
+
 int countValue(const char *opt, const std::string &v, long min, long max) {
     char *end = nullptr;
     const long n = std::strtol(v.c_str(), &end, 10);
@@ -84,7 +100,7 @@ int countValue(const char *opt, const std::string &v, long min, long max) {
     return static_cast<int>(n);
 }
 
-// "sign-in=10/600,pair=5/60": any of sign-in, pair and pair-all; the rest keep their defaults.
+// "sign-in=10/600,pair=5/60": any of the names below; the rest keep their defaults.
 AttemptLimits parseAttemptLimits(const std::string &text, AttemptLimits limits) {
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -100,10 +116,16 @@ AttemptLimits parseAttemptLimits(const std::string &text, AttemptLimits limits) 
             limits.signIn = limit;
         else if (name == "pair")
             limits.pair = limit;
-        else if (name == "pair-all")
-            limits.pairAll = limit;
+        else if (name == "sign-in-from")
+            limits.signInFrom = limit;
+        else if (name == "register-from")
+            limits.registerFrom = limit;
+        else if (name == "pair-from" || name == "pair-all") // its older name
+            limits.pairFrom = limit;
         else
-            usageError("--attempt-limits knows sign-in, pair and pair-all, not " + name);
+            usageError(
+                "--attempt-limits knows sign-in, pair, sign-in-from, register-from and pair-from, not " +
+                name);
         pos = comma + 1;
     }
     return limits;
@@ -149,6 +171,8 @@ Args parseArgs(int argc, char **argv) {
             a.hashSlots = countValue("--hash-slots", value("--hash-slots"), 1, 1024);
         else if (arg == "--hash-wait")
             a.hashWait = secondsValue("--hash-wait", value("--hash-wait"), 0);
+        else if (arg == "--audio-cache")
+            a.audioCacheMb = megabytesValue("--audio-cache", value("--audio-cache"));
         else if (arg == "--name")
             a.name = value("--name");
         else if (arg == "--out")
@@ -165,6 +189,54 @@ Args parseArgs(int argc, char **argv) {
             usageError("unknown argument " + arg);
     }
     return a;
+}
+
+struct DescriptorBudget {
+    rlim_t limit = 0;
+    rlim_t wanted = 0;
+};
+
+// The soft limit is often 1,024 while the hard one is far higher; connections that only wait
+// would otherwise take every descriptor there is.
+DescriptorBudget raiseDescriptorLimit() {
+    constexpr rlim_t kWanted = 4096;
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return {1024, kWanted};
+    if (r.rlim_cur != r.rlim_max) {
+        rlimit raised = r;
+        raised.rlim_cur = r.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+    }
+    return {r.rlim_cur == RLIM_INFINITY ? kWanted * 16 : r.rlim_cur, kWanted};
+}
+
+// Waiting connections leave a reserve: the database and its journals, cached audio being
+// written, the workers' connections and new connections being accepted (one that is only
+// waiting makes room for those by closing).
+size_t waitingWithin(rlim_t limit, const ConnectionLimits &limits) {
+    const rlim_t reserve = 64 + static_cast<rlim_t>(limits.workers + limits.bulkWorkers);
+    const rlim_t room = limit > reserve + 16 ? limit - reserve : 16;
+    return static_cast<size_t>(std::min<rlim_t>(room, limits.maxWaiting));
+}
+
+bool noSpaceLeft(const std::string &dir, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const StorageFull &) {
+        return true;
+    } catch (const std::system_error &e) {
+        if (e.code() == std::errc::no_space_on_device) return true;
+    } catch (...) {
+    }
+    struct statvfs fs {};
+    std::error_code ec;
+    std::filesystem::path at = std::filesystem::absolute(dir, ec);
+    // The folder may be what could not be made.
+    while (!at.empty() && !std::filesystem::exists(at, ec) && at != at.parent_path())
+        at = at.parent_path();
+    if (::statvfs(at.c_str(), &fs) != 0) return false;
+    // Less than a database page or two: nothing of a first start fits.
+    return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < 64 * 1024;
 }
 
 bool isLoopback(const std::string &host) {
@@ -191,6 +263,7 @@ Config makeConfig(const Args &a, const char *argv0) {
     cfg.attemptLimits = a.attemptLimits;
     cfg.hashSlots = a.hashSlots;
     cfg.hashWait = std::chrono::milliseconds(static_cast<std::int64_t>(a.hashWait * 1000));
+    cfg.audioCacheBytes = static_cast<std::uint64_t>(a.audioCacheMb * 1024 * 1024);
     cfg.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) cfg.executable = std::filesystem::absolute(argv0);
     std::string now = a.now;
@@ -227,6 +300,12 @@ int serve(const Args &a, const char *argv0) {
     ConnectionLimits limits;
     limits.requestDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(a.requestDeadline * 1000));
     limits.workers = a.workers;
+    const DescriptorBudget fds = raiseDescriptorLimit();
+    limits.maxWaiting = waitingWithin(fds.limit, limits);
+    if (fds.limit < fds.wanted)
+        std::fprintf(stderr,
+                     "orvi-devserver: %llu file descriptors (the hard limit); %zu connections wait at most\n",
+                     static_cast<unsigned long long>(fds.limit), limits.maxWaiting);
     GatedServer svr(limits);
     // Headers and body go out in separate writes; without this, Nagle and delayed ACKs add
     // 40 ms to every answer.
@@ -312,7 +391,13 @@ int main(int argc, char **argv) {
         if (a.command == "pair-code") return pairCode(a, argv[0]);
         usageError("unknown command " + a.command);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "orvi-devserver: %s\n", e.what());
+        // What a full disk looks like from inside (a short write, "disk I/O error") does not
+        // say so; the folder's free space does.
+        if (!a.data.empty() && noSpaceLeft(a.data, std::current_exception()))
+            std::fprintf(stderr, "orvi-devserver: no space left on the disk that holds %s (%s)\n",
+                         a.data.c_str(), e.what());
+        else
+            std::fprintf(stderr, "orvi-devserver: %s\n", e.what());
         return 1;
     }
 }

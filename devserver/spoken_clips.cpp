@@ -4,6 +4,7 @@
 #include "gated_server.h"
 #include "speech.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -16,6 +17,33 @@ std::string readFile(const std::filesystem::path &file) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+void trimClipCache(const std::filesystem::path &dir, std::uint64_t maxBytes) {
+    struct Clip {
+        std::filesystem::file_time_type used;
+        std::uint64_t bytes;
+        std::filesystem::path path;
+    };
+    std::vector<Clip> clips;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".wav") continue;
+        const std::uint64_t bytes = it->file_size(ec);
+        if (ec) continue;
+        clips.push_back({it->last_write_time(ec), bytes, it->path()});
+        total += bytes;
+    }
+    if (total <= maxBytes) return;
+    std::sort(clips.begin(), clips.end(), [](const Clip &a, const Clip &b) { return a.used < b.used; });
+    const std::uint64_t target = maxBytes / 4 * 3;
+    for (const Clip &c : clips) {
+        if (total <= target) break;
+        // A reader that opened it already keeps reading it.
+        if (std::filesystem::remove(c.path, ec)) total -= c.bytes;
+    }
 }
 
 bool makeSpokenClip(const std::filesystem::path &exe, const std::string &text,

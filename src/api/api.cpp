@@ -98,6 +98,14 @@ QCoro::Task<> logoutDetached(QPointer<Api> api) {
     }
 }
 
+// Tells the service a sign-out happened; the session ends here whatever it answers.
+QCoro::Task<> revokeDetached(QPointer<Api> api) {
+    try {
+        if (api) co_await api->post(QStringLiteral("/auth/logout"), Json::object());
+    } catch (...) {
+    }
+}
+
 const char *const kTooLarge = "orviTooLarge";
 
 // An answer this large leaves memory behind once read: its buffers and its tree are freed, but
@@ -123,6 +131,10 @@ void capAnswer(QNetworkReply *reply) {
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [stop](qint64 received, qint64) {
         if (received > qint64(kMaxAnswerBytes)) stop();
     });
+}
+
+bool isRedirect(int status) {
+    return status >= 300 && status < 400;
 }
 
 std::chrono::milliseconds remaining(const QDeadlineTimer &deadline) {
@@ -193,6 +205,13 @@ QCoro::Task<> Api::logout() {
     // The plain copy goes even when the secure store failed.
     m_preferences->remove(kTokenKey);
     if (storeFailure) std::rethrow_exception(storeFailure);
+}
+
+QCoro::Task<> Api::signOut() {
+    // The request takes the token with it as it starts, before logout() forgets it; its
+    // answer (or its failure) concerns nobody.
+    if (m_token) revokeDetached(QPointer(this));
+    co_await logout();
 }
 
 QCoro::Task<> Api::loadToken(QDeadlineTimer deadline) {
@@ -278,15 +297,57 @@ QCoro::Task<> Api::saveToken(Json value) {
         throw ApiException(500, QStringLiteral("no_token"));
     const QString token = QString::fromStdString(value.get<std::string>());
     ++m_generation;
+    const quint64 generation = m_generation;
     m_token = token;
     m_sessionOnly = false;
+    // A write still waiting on an unlock prompt would raise a second one.
+    if (m_writeBusy) {
+        m_sessionOnly = true;
+        co_return;
+    }
     QPointer self(this);
+    auto *write = new TokenRead(this);
+    QPointer<TokenRead> pending = write;
+    m_writeBusy = true;
+    // The store's job cannot be cancelled: past the limit its late answer is checked against
+    // the session there is then (writeStore).
+    QTimer::singleShot(m_storeWriteLimit, write, [write] {
+        write->settle(std::nullopt, std::make_exception_ptr(
+                                        SecureStoreError("the credential store did not answer in time")));
+    });
+    writeStore(pending, token);
+    // A store that answers at once has settled it already.
+    const bool settled = co_await SignalWithin(write, &TokenRead::settled, write->isSettled(),
+                                               std::chrono::milliseconds::max());
+    if (!self || generation != m_generation) co_return;
+    // Signed in all the same; the next start asks for the password again.
+    if (!settled || !pending || pending->error()) m_sessionOnly = true;
+}
+
+QCoro::Task<> Api::writeStore(QPointer<TokenRead> write, QString token) {
+    QPointer self(this);
+    std::exception_ptr error;
     try {
         co_await m_secureStore->write(kTokenKey, token);
-    } catch (const SecureStoreError &) {
-        // Signed in all the same; the next start asks for the password again.
-        if (self) m_sessionOnly = true;
+    } catch (...) {
+        error = std::current_exception();
     }
+    if (!self) co_return;
+    m_writeBusy = false;
+    const bool late = !write || write->isSettled();
+    if (write) write->settle(std::nullopt, error);
+    if (!late || error) co_return;
+    if (m_token != token) {
+        // Signed out, or in again, while the store held the write: this copy must not outlive
+        // that session.
+        try {
+            co_await m_secureStore->remove(kTokenKey);
+        } catch (...) {
+        }
+        co_return;
+    }
+    // Kept after all: the next start finds it. The learner was told it would not be, which
+    // errs on the safe side.
 }
 
 Api::Headers Api::headers() const {
@@ -403,6 +464,9 @@ void Api::releaseMemorySoon() {
 
 Json Api::decodeAnswer(const Answer &answer) {
     const int status = answer.status;
+    // We follow no redirect, and what a redirect carries is not the service's answer (a proxy or
+    // a login portal speaks): reading it as a success would report a save that never happened.
+    if (isRedirect(status)) throw ApiException(status, QStringLiteral("redirect"));
     if (answer.tooLarge || answer.body.size() > kReleaseAfterBytes) releaseMemorySoon();
     if (answer.tooLarge || std::size_t(answer.body.size()) > kMaxAnswerBytes)
         throw ApiException(status, QStringLiteral("bad_response"));
@@ -464,6 +528,7 @@ QCoro::Task<> Api::deleteRequest(QString path) {
         co_await logoutDetached(self);
         if (self) emit sessionExpired();
     }
+    if (isRedirect(a.status)) throw ApiException(a.status, QStringLiteral("redirect"));
     if (a.status >= 400) throw ApiException(a.status, QStringLiteral("error"));
 }
 

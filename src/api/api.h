@@ -47,6 +47,9 @@ public:
     void setRequestTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     std::chrono::milliseconds storeReadLimit() const { return m_storeReadLimit; }
     void setStoreReadLimit(std::chrono::milliseconds limit) { m_storeReadLimit = limit; }
+    // Writing the token after a sign-in waits this long at most (an unlock prompt again).
+    std::chrono::milliseconds storeWriteLimit() const { return m_storeWriteLimit; }
+    void setStoreWriteLimit(std::chrono::milliseconds limit) { m_storeWriteLimit = limit; }
     // True when the last sign-in's token could not be written to the secure store and is
     // kept for this run only.
     bool tokenIsSessionOnly() const { return m_sessionOnly; }
@@ -56,9 +59,19 @@ public:
     std::optional<qint64> serverNowMs() const;
     // An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") in epoch milliseconds.
     static std::optional<qint64> parseHttpDate(const QByteArray &value);
+    // True once per run, the first time a sign-in's token is kept for this run only: the
+    // learner hears it once, however often the store stays locked.
+    bool takeSessionOnlyNotice() {
+        if (!m_sessionOnly || m_sessionOnlyTold) return false;
+        m_sessionOnlyTold = true;
+        return true;
+    }
 
     QCoro::Task<bool> isLoggedIn();
     QCoro::Task<> logout();
+    // The learner's sign-out: tells the service to drop the token (best effort, under the
+    // request time limit, not waited for), then logout().
+    QCoro::Task<> signOut();
     // Waits for the token until the deadline (a request's own time limit) at most; the store
     // read itself gives up after storeReadLimit().
     QCoro::Task<> loadToken(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
@@ -142,6 +155,7 @@ private:
     QCoro::Task<> readStore(QPointer<TokenRead> read);
     QCoro::Task<> migrateToken(QString token);
     void noteServerDate(const QByteArray &value);
+    QCoro::Task<> writeStore(QPointer<TokenRead> write, QString token);
 
     QString m_baseUrl;
     SecureStore *m_secureStore;
@@ -150,9 +164,12 @@ private:
     std::optional<QString> m_token;
     std::chrono::milliseconds m_timeout = kDefaultTimeout;
     std::chrono::milliseconds m_storeReadLimit = kStoreReadLimit;
+    std::chrono::milliseconds m_storeWriteLimit = kStoreReadLimit;
     QPointer<TokenRead> m_read; // the store read that callers wait on, until it settles
     bool m_storeBusy = false;   // a store read has not answered yet, even past its limit
     bool m_sessionOnly = false;
+    bool m_writeBusy = false; // a token write has not answered yet, even past its limit
+    bool m_sessionOnlyTold = false;
     QTimer *m_releaseTimer = nullptr;
     quint64 m_generation = 0; // bumped by every sign-in and sign-out
     std::optional<qint64> m_serverDateMs;

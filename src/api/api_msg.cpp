@@ -20,6 +20,8 @@ QString apiMsg(const std::exception &error, const QString &fallback) {
         return QStringLiteral("Dịch vụ AI đang gián đoạn. Bạn không bị trừ lượt — thử lại sau.");
     case 503:
         return QStringLiteral("Máy chủ đang bảo trì tính năng này. Thử lại sau.");
+    case 507:
+        return QStringLiteral("Máy chủ hết chỗ lưu — thử lại sau.");
     default:
         return fallback;
     }

@@ -3,7 +3,12 @@
 #include "api.h"
 #include "api_exception.h"
 
+#include <QCoroTimer>
+
 namespace orvi {
+
+const QString LoginViewState::kSessionOnlyNotice =
+    QStringLiteral("Đã đăng nhập, nhưng phiên này sẽ không được ghi nhớ — lần mở sau cần đăng nhập lại.");
 
 LoginViewState::LoginViewState(QObject *parent) : QObject(parent), m_api(Api::instance()) {}
 
@@ -87,6 +92,14 @@ QCoro::Task<> LoginViewState::submitAsync() {
         else
             co_await m_api->login(email, password, m_code.trimmed());
         if (!self) co_return;
+        if (m_api && m_api->takeSessionOnlyNotice()) {
+            // The credential store did not take the token in time (an unlock prompt left open):
+            // the learner is signed in for this run and hears so here, before the tabs come.
+            m_error = kSessionOnlyNotice;
+            emit changed();
+            co_await QCoro::sleepFor(m_noticeHold);
+            if (!self) co_return;
+        }
         emit loggedIn();
     } catch (const ApiException &e) {
         if (self) {

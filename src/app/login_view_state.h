@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 
 namespace orvi {
 
@@ -40,8 +41,16 @@ public:
     bool busy() const { return m_busy; }
     QString submitLabel() const;
 
+    // How long the sign-in view stays, after a sign-in whose session will not be remembered,
+    // so that its line can say so.
+    static constexpr std::chrono::milliseconds kNoticeHold{4000};
+    void setNoticeHold(std::chrono::milliseconds hold) { m_noticeHold = hold; }
+
     Q_INVOKABLE void submit();
     QCoro::Task<> submitAsync();
+
+    // The line's text after a sign-in kept for this run only.
+    static const QString kSessionOnlyNotice;
 
     // The message for a server error code.
     static QString authErr(const QString &code);
@@ -62,6 +71,7 @@ private:
     bool m_needCode = false;
     QString m_error;
     bool m_busy = false;
+    std::chrono::milliseconds m_noticeHold = kNoticeHold;
 };
 
 } // namespace orvi

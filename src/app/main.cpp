@@ -11,6 +11,7 @@
 #include "root_shell_state.h"
 #include "settings_preferences.h"
 #include "single_instance.h"
+#include "single_instance_prompt.h"
 #include "startup.h"
 #include "theme.h"
 
@@ -119,9 +120,11 @@ int main(int argc, char *argv[]) {
 
     // A second start brings the running one forward and leaves, before it touches the keyring,
     // the hot keys or the tray.
+    // One that lives but does not answer (stopped, or hung) is waited for 3 s at most; then the
+    // learner chooses to wait or to end it, and a second copy never starts beside it.
     SingleInstance instance(SingleInstance::currentKey());
     if (!args.contains(u"--exit-after-first-frame") &&
-        instance.start(args.mid(1)) == SingleInstance::Role::HandedOver)
+        instance.settle(args.mid(1), askAboutSilentInstance) == SingleInstance::Role::HandedOver)
         return 0;
 
     // 2. Views that fail to build are replaced by the error card (SafeLoader).

@@ -10,13 +10,19 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+
+#if !defined(Q_OS_WIN)
+#include <csignal>
+#include <sys/types.h>
+#endif
+
 namespace orvi {
 
 namespace {
 
-constexpr int kHandOverTries = 30;
 constexpr int kConnectMs = 300;
-constexpr int kAnswerMs = 2000;
 constexpr qsizetype kMaxMessage = 64 * 1024;
 
 // Where the lock and, outside Windows, the socket live: the user's runtime folder (private to
@@ -71,7 +77,8 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Role SingleInstance::start(const QStringList &arguments) {
-    for (int i = 0; i < kHandOverTries; ++i) {
+    const QDeadlineTimer deadline(m_answerWait);
+    for (;;) {
         if (m_lock->tryLock(0)) {
             // A socket left by a crashed holder would make listen fail.
             QLocalServer::removeServer(m_socketName);
@@ -79,24 +86,77 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments) {
                 qWarning("orvi: no single-instance socket: %s", qPrintable(m_server.errorString()));
             return Role::Primary;
         }
-        if (handOver(arguments)) return Role::HandedOver;
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // No lock can be had here at all (a folder we may not write): run, as before locks.
+            qWarning("orvi: no single-instance lock; starting on its own");
+            return Role::Primary;
+        }
+        if (handOver(arguments, deadline)) return Role::HandedOver;
+        if (deadline.hasExpired()) break;
         // The holder may still be starting, before it listens.
-        QThread::msleep(100);
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(100, deadline.remainingTime())));
     }
-    qWarning("orvi: the running instance does not answer; starting anyway");
-    return Role::Primary;
+    // The lock of a holder that died is taken above: this one lives.
+    return Role::Silent;
 }
 
-bool SingleInstance::handOver(const QStringList &arguments) {
+SingleInstance::Role SingleInstance::settle(const QStringList &arguments,
+                                            const std::function<SilentChoice()> &ask) {
+    for (;;) {
+        const Role role = start(arguments);
+        if (role != Role::Silent) return role;
+        switch (ask()) {
+        case SilentChoice::Wait:
+            break;
+        case SilentChoice::QuitIt:
+            if (!stopHolder()) qWarning("orvi: the running instance could not be ended");
+            break;
+        case SilentChoice::Leave:
+            return Role::HandedOver;
+        }
+    }
+}
+
+qint64 SingleInstance::holderPid() const {
+    qint64 pid = 0;
+    QString host, app;
+    if (!m_lock->getLockInfo(&pid, &host, &app)) return 0;
+    return pid;
+}
+
+bool SingleInstance::stopHolder(std::chrono::milliseconds grace) {
+#if defined(Q_OS_WIN)
+    Q_UNUSED(grace);
+    return false;
+#else
+    const qint64 pid = holderPid();
+    if (pid <= 0 || pid == QCoreApplication::applicationPid()) return false;
+    const auto gone = [pid] { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; };
+    // A stopped process takes its TERM only once it runs again.
+    ::kill(pid_t(pid), SIGTERM);
+    ::kill(pid_t(pid), SIGCONT);
+    const QDeadlineTimer deadline(grace);
+    while (!gone() && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (!gone()) ::kill(pid_t(pid), SIGKILL);
+    const QDeadlineTimer killed(std::chrono::milliseconds(2000));
+    while (!gone() && !killed.hasExpired())
+        QThread::msleep(20);
+    return gone();
+#endif
+}
+
+bool SingleInstance::handOver(const QStringList &arguments, const QDeadlineTimer &deadline) {
+    const auto left = [&deadline] { return int(std::max<qint64>(1, deadline.remainingTime())); };
     QLocalSocket socket;
     socket.connectToServer(m_socketName);
-    if (!socket.waitForConnected(kConnectMs)) return false;
+    if (!socket.waitForConnected(std::min(kConnectMs, left()))) return false;
     QByteArray message = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     message += '\n';
     socket.write(message);
-    if (!socket.waitForBytesWritten(kAnswerMs)) return false;
+    if (!socket.waitForBytesWritten(left())) return false;
     while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(kAnswerMs)) return false;
+        if (deadline.hasExpired() || !socket.waitForReadyRead(left())) return false;
     return socket.readLine().trimmed() == "ok";
 }
 

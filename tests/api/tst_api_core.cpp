@@ -33,8 +33,8 @@ private slots:
     void expiryWaitsForLogoutOnlyOnDelete();
     void lateUnauthorizedFromOlderSession_data();
     void lateUnauthorizedFromOlderSession();
-    void redirectsAreAnswers_data();
-    void redirectsAreAnswers();
+    void redirectsAreFailures_data();
+    void redirectsAreFailures();
     void silentServerTimesOut_data();
     void silentServerTimesOut();
     void endlessAnswerIsStopped();
@@ -49,6 +49,8 @@ private slots:
     void logoutClearsEveryCopy();
     void signOutDuringALoadWins();
     void saveTokenRules();
+    void silentStoreWriteIsBounded();
+    void signOutTellsTheService();
     void unreadableStoreStillLetsRequestsGo();
     void silentStoreIsReadOnceAndBounded();
     void requestLimitCoversTheTokenWait();
@@ -318,32 +320,54 @@ void TestApiCore::lateUnauthorizedFromOlderSession() {
     QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("new"));
 }
 
-void TestApiCore::redirectsAreAnswers_data() {
+void TestApiCore::redirectsAreFailures_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<int>("status");
-    for (int status : {301, 302, 303, 307})
-        for (const char *m : {"GET", "POST"})
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(m).arg(status))) << QByteArray(m) << status;
+    QTest::addColumn<QByteArray>("body");
+    for (int status : {300, 301, 302, 303, 307, 308})
+        for (const char *m : {"GET", "POST", "PUT", "PATCH", "DELETE"}) {
+            // A proxy's empty answer, and one that passes on a body that looks like ours.
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 empty").arg(m).arg(status)))
+                << QByteArray(m) << status << QByteArray();
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 json").arg(m).arg(status)))
+                << QByteArray(m) << status << QByteArray(R"({"ok":true})");
+        }
+    QTest::newRow("GET 302 html") << QByteArray("GET") << 302 << QByteArray("<html>login</html>");
 }
 
-void TestApiCore::redirectsAreAnswers() {
+void TestApiCore::redirectsAreFailures() {
     QFETCH(QByteArray, method);
     QFETCH(int, status);
+    QFETCH(QByteArray, body);
     Fixture f;
     f.secure.values.insert(Api::kTokenKey, "t0k");
     FakeServer elsewhere;
-    elsewhere.onJson("GET", "/v1/moved", 200, R"({"moved":true})");
-    elsewhere.onJson("POST", "/v1/moved", 200, R"({"moved":true})");
+    elsewhere.onJson(method, "/v1/moved", 200, R"({"moved":true})");
     FakeServer::Reply redirect;
     redirect.status = status;
-    redirect.headers = {{"Content-Type", "application/json"},
-                        {"Location", (elsewhere.baseUrl() + "/moved").toUtf8()}};
-    redirect.body = R"({"x":1})";
+    redirect.headers = {{"Location", (elsewhere.baseUrl() + "/moved").toUtf8()}};
+    if (!body.isEmpty())
+        redirect.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    redirect.body = body;
     f.server.on(method, "/thing", redirect);
 
-    auto out = method == "GET" ? finish(f.api.get("/thing")) : finish(f.api.post("/thing", Json::object()));
-    QVERIFY(!out->error);
-    QCOMPARE(QString::fromStdString(out->value->dump()), QStringLiteral(R"({"x":1})"));
+    std::shared_ptr<Outcome<Json>> out;
+    if (method == "DELETE") {
+        auto deleted = finish(f.api.deleteRequest("/thing"));
+        QCOMPARE(apiError(*deleted), std::optional(std::pair(status, QStringLiteral("redirect"))));
+    } else {
+        if (method == "GET")
+            out = finish(f.api.get("/thing"));
+        else if (method == "POST")
+            out = finish(f.api.post("/thing", Json::object()));
+        else if (method == "PUT")
+            out = finish(f.api.put("/thing", Json::object()));
+        else
+            out = finish(f.api.patch("/thing", Json::object()));
+        QCOMPARE(apiError(*out), std::optional(std::pair(status, QStringLiteral("redirect"))));
+    }
+    // Still signed in: a redirect says nothing about the token.
+    QVERIFY(f.api.hasToken());
     QTest::qWait(100); // a followed redirect would arrive there by now
     QCOMPARE(f.server.requests().size(), 1);
     QVERIFY(elsewhere.requests().isEmpty());
@@ -579,6 +603,62 @@ void TestApiCore::saveTokenRules() {
     QVERIFY(g.prefs.values.isEmpty());
 }
 
+void TestApiCore::silentStoreWriteIsBounded() {
+    Fixture f;
+    QCOMPARE(f.api.storeWriteLimit(), 10000ms);
+    f.secure.holdWrites = true; // an unlock prompt nobody answers
+    f.api.setStoreWriteLimit(150ms);
+    auto out = finish(f.api.saveToken("tok"), 5000);
+    QVERIFY(out->done && !out->error);
+    QVERIFY(f.api.hasToken());
+    QVERIFY(f.api.tokenIsSessionOnly());
+    QVERIFY(f.api.takeSessionOnlyNotice());
+    QVERIFY(!f.api.takeSessionOnlyNotice()); // said once
+
+    // A sign-in again while that write hangs raises no second prompt.
+    f.api.setStoreWriteLimit(10000ms);
+    out = finish(f.api.saveToken("tok2"), 5000);
+    QVERIFY(out->done && !out->error);
+    QCOMPARE(f.secure.writes, 1);
+    QVERIFY(f.api.tokenIsSessionOnly());
+
+    // Signed out before the store answered: its late copy is taken back.
+    QVERIFY(!finish(f.api.logout())->error);
+    f.secure.releaseReads();
+    QTRY_COMPARE(f.secure.writes, 1);
+    QTest::qWait(50);
+    QVERIFY(!f.secure.values.contains(Api::kTokenKey));
+
+    // A store that answers in time keeps the session.
+    f.secure.holdWrites = false;
+    QVERIFY(!finish(f.api.saveToken("tok3"))->error);
+    QVERIFY(!f.api.tokenIsSessionOnly());
+    QCOMPARE(f.secure.values.value(Api::kTokenKey), QStringLiteral("tok3"));
+}
+
+void TestApiCore::signOutTellsTheService() {
+    Fixture f;
+    f.secure.values.insert(Api::kTokenKey, "t0k");
+    QVERIFY(finish(f.api.isLoggedIn())->value.value_or(false));
+    FakeServer::Reply never;
+    never.neverAnswer = true;
+    f.server.on("POST", "/auth/logout", never);
+    f.api.setRequestTimeout(300ms);
+    // Signed out at once, however long the service takes.
+    auto out = finish(f.api.signOut(), 200);
+    QVERIFY(out->done && !out->error);
+    QVERIFY(!f.api.hasToken());
+    QVERIFY(f.secure.values.isEmpty());
+    QTRY_COMPARE(f.server.requests().size(), 1);
+    QCOMPARE(f.server.requests().last().target, QByteArray("/v1/auth/logout"));
+    QCOMPARE(f.server.requests().last().header("authorization"), QByteArray("Bearer t0k"));
+
+    // Signed out already: nothing to tell.
+    QVERIFY(!finish(f.api.signOut())->error);
+    QTest::qWait(50);
+    QCOMPARE(f.server.requests().size(), 1);
+}
+
 void TestApiCore::unreadableStoreStillLetsRequestsGo() {
     Fixture f;
     f.secure.failReads = true;
@@ -656,6 +736,9 @@ void TestApiCore::apiMsgTable_data() {
     QTest::newRow("502") << 502 << "x"
                          << QStringLiteral("Dịch vụ AI đang gián đoạn. Bạn không bị trừ lượt — thử lại sau.");
     QTest::newRow("503") << 503 << "x" << QStringLiteral("Máy chủ đang bảo trì tính năng này. Thử lại sau.");
+    QTest::newRow("507") << 507 << "storage_full" << QStringLiteral("Máy chủ hết chỗ lưu — thử lại sau.");
+    QTest::newRow("507 any code") << 507 << "error" << QStringLiteral("Máy chủ hết chỗ lưu — thử lại sau.");
+    QTest::newRow("302") << 302 << "redirect" << fb;
     QTest::newRow("422") << 422 << "too_short" << fb;
     QTest::newRow("500") << 500 << "error" << fb;
 }

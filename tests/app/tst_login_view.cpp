@@ -212,6 +212,36 @@ private slots:
         Api::setInstance(&f.api);
     }
 
+    void lockedKeyringSignsInForThisRun() {
+        Form f;
+        f.server.onJson("POST", "/auth/login", 200, R"({"accessToken":"tok"})");
+        f.secure.holdWrites = true; // the unlock prompt is left open
+        f.api.setStoreWriteLimit(150ms);
+        f.state->setNoticeHold(300ms);
+        QCOMPARE(LoginViewState::kNoticeHold, 4000ms);
+        QSignalSpy loggedIn(f.state.get(), &LoginViewState::loggedIn);
+        f.state->setEmail("an@orvi.vn");
+        f.state->setPassword("secret");
+        f.state->submit();
+        // Past the limit the view's own line says so, and the tabs follow.
+        QTRY_COMPARE(f.state->error(), LoginViewState::kSessionOnlyNotice);
+        QCOMPARE(f.state->error(),
+                 QStringLiteral(
+                     "Đã đăng nhập, nhưng phiên này sẽ không được ghi nhớ — lần mở sau cần đăng nhập lại."));
+        QCOMPARE(loggedIn.count(), 0);
+        QTRY_COMPARE(loggedIn.count(), 1);
+        QVERIFY(f.api.hasToken());
+
+        // Signed out and in again while the store is still locked: not said twice.
+        QVERIFY(QTest::qWaitFor([&] { return !f.state->busy(); }, 5000));
+        auto out = finish(f.api.logout());
+        QVERIFY(out->done);
+        f.state->submit();
+        QTRY_COMPARE(loggedIn.count(), 2);
+        QVERIFY(f.state->error().isEmpty());
+        f.secure.releaseReads();
+    }
+
     void realViewSignsIn() {
         ViewFixture f;
         f.server.onJson("POST", "/auth/login", 200, R"({"accessToken":"tok-9"})");

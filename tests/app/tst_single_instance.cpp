@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 
 using namespace orvi;
@@ -18,6 +19,11 @@ int child(const QStringList &args) {
     const bool primary = instance.start(args.mid(3)) == SingleInstance::Role::Primary;
     std::printf("%s\n", primary ? "primary" : "handed-over");
     std::fflush(stdout);
+    if (primary && args.value(1) == u"silent") {
+        // Holds the lock and listens, but never turns to its event loop: hung.
+        QThread::sleep(120);
+        return 0;
+    }
     return primary ? QCoreApplication::exec() : 0;
 }
 } // namespace
@@ -100,6 +106,49 @@ private slots:
         QVERIFY(activated.count() == 1 || activated.wait(2000));
     }
 
+    void silentHolderIsAskedAbout() {
+        using Choice = SingleInstance::SilentChoice;
+        QCOMPARE(SingleInstance(freshKey()).answerWait(), std::chrono::milliseconds(3000));
+        const QString key = freshKey();
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), QStringList{"silent", key});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("primary"));
+
+        SingleInstance next(key);
+        next.setAnswerWait(std::chrono::milliseconds(400));
+        QCOMPARE(next.start({}), SingleInstance::Role::Silent);
+        QCOMPARE(next.holderPid(), holder.processId());
+        // Leaving starts nothing.
+        int asked = 0;
+        QCOMPARE(next.settle({}, [&] { return ++asked, Choice::Leave; }), SingleInstance::Role::HandedOver);
+        QCOMPARE(asked, 1);
+        QCOMPARE(holder.state(), QProcess::Running);
+        // Waiting asks again after another wait; quitting it takes its place.
+        asked = 0;
+        QCOMPARE(next.settle({}, [&] { return ++asked == 1 ? Choice::Wait : Choice::QuitIt; }),
+                 SingleInstance::Role::Primary);
+        QCOMPARE(asked, 2);
+        QVERIFY(holder.waitForFinished(5000));
+        QSignalSpy activated(&next, &SingleInstance::activated);
+        QCOMPARE(runStart(key, {"again"}), QStringLiteral("handed-over"));
+        QVERIFY(activated.count() == 1 || activated.wait(2000));
+    }
+
+    void stoppedHolderCanBeEnded() {
+        const QString key = freshKey();
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), QStringList{"start", key});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("primary"));
+        ::kill(pid_t(holder.processId()), SIGSTOP);
+        SingleInstance next(key);
+        next.setAnswerWait(std::chrono::milliseconds(300));
+        QCOMPARE(next.settle({}, [] { return SingleInstance::SilentChoice::QuitIt; }),
+                 SingleInstance::Role::Primary);
+        QVERIFY(holder.waitForFinished(5000));
+    }
+
     void strangerOnTheSocketChangesNothing() {
         const QString key = freshKey();
         SingleInstance first(key);
@@ -118,7 +167,8 @@ private slots:
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (app.arguments().value(1) == u"start") return child(app.arguments());
+    if (app.arguments().value(1) == u"start" || app.arguments().value(1) == u"silent")
+        return child(app.arguments());
     TestSingleInstance test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
@@ -35,6 +36,7 @@ bool DevServerProcess::launch(const QString &now, const QStringList &extra) {
     m_process->setProcessEnvironment(serviceEnvironment());
     m_process->setProgram(devserverBinary());
     m_process->setArguments(QStringList{"--port", "0", "--data", m_dataDir, "--now", now} + extra);
+    if (m_childSetup) m_process->setChildProcessModifier(m_childSetup);
     m_process->start();
     return m_process->waitForStarted(30000);
 }
@@ -128,8 +130,18 @@ QString DevServerProcess::runCommand(const QStringList &args, int *exitCode) con
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-RawConnection::RawConnection(int port) {
+RawConnection::RawConnection(int port, const char *from) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from && m_fd >= 0) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));

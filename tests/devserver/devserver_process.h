@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
     static constexpr const char *kZone = "ICT-7";
 
     explicit DevServerProcess(QString dataDir) : m_dataDir(std::move(dataDir)) {}
+    // Runs in the child before the service starts (resource limits).
+    void setChildSetup(std::function<void()> setup) { m_childSetup = std::move(setup); }
     ~DevServerProcess() { stop(); }
 
     // Starts with --port 0 --data DIR --now NOW plus `extra`; false when no address line came.
@@ -70,13 +73,15 @@ private:
     std::string m_base;
     int m_port = 0;
     QString m_stderr;
+    std::function<void()> m_childSetup;
 };
 
 // A plain socket to the service, for requests an HTTP client will not send: no Host,
 // headers that trickle in, chunked or compressed bodies, pipelining.
 class RawConnection {
 public:
-    explicit RawConnection(int port);
+    // From `from` (another loopback address, say) when given.
+    explicit RawConnection(int port, const char *from = nullptr);
     ~RawConnection();
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;

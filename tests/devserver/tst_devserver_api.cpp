@@ -14,6 +14,13 @@
 #include <set>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 // 09:00 on 12 March 2024 in the service's zone (UTC+7): well inside one local day.
@@ -83,6 +90,11 @@ private slots:
     void requestsAreScreenedBeforeTheirBody_data();
     void requestsAreScreenedBeforeTheirBody();
     void slowClientsAreDroppedWithoutStarvingOthers();
+    void descriptorsKeepAReserve();
+    void slowReadersDoNotHoldWorkers();
+    void signOutEndsTheToken();
+    void guessingIsLimitedPerOrigin();
+    void audioCacheIsBounded();
     void settingsKeepTheOwnKeySecret();
     void profileValidatesAge_data();
     void profileValidatesAge();
@@ -525,6 +537,19 @@ void TestDevserverApi::requestsAreScreenedBeforeTheirBody_data() {
     row("150 headers", stats(many), 431, "too_many_headers", false);
     row("90 headers", stats(some), 200, "", true);
     row("header block over 16 KiB", stats(wide), 431, "headers_too_large", false);
+
+    // Where a request that cannot be read ends is anyone's guess: what follows is not served.
+    const std::string next = rawRequest("GET", "/v1/srs/stats", {host, auth});
+    row("unparsable request line", "GARBAGE\r\n" + host + "\r\n\r\n" + next, 400, "bad_request", false);
+    row("request line without a version", "GET /v1/srs/stats\r\n" + host + "\r\n\r\n" + next, 400,
+        "bad_request", false);
+    row("unknown version", "GET /v1/srs/stats HTTP/2.0\r\n" + host + "\r\n\r\n" + next, 400, "bad_request",
+        false);
+    row("vertical tab in a header", stats({host, "X-Note: a\vb"}) + next, 400, "bad_request", false);
+    row("form feed in a header", stats({host, "X-Note: a\fb"}), 400, "bad_request", false);
+    row("header line without a colon", stats({host, "X-Note"}), 400, "bad_request", false);
+    row("space before the colon", stats({host, "X-Note : a"}), 400, "bad_request", false);
+    row("tab inside a value", stats({host, "X-Note: a\tb"}), 200, "", true);
 }
 
 void TestDevserverApi::requestsAreScreenedBeforeTheirBody() {
@@ -580,6 +605,179 @@ void TestDevserverApi::slowClientsAreDroppedWithoutStarvingOthers() {
         open = trickle(line);
     }
     QCOMPARE(open, 0);
+}
+
+void TestDevserverApi::descriptorsKeepAReserve() {
+    DevServerProcess s(m_dir.path() + "/descriptors");
+    // A low soft limit under a higher hard one, as many systems start services.
+    s.setChildSetup([] {
+        const rlimit low{160, 320};
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    });
+    QVERIFY(s.start(kNow, {"--request-deadline", "20"}));
+    // More connections that only trickle than the hard limit has descriptors.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 400; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(s.port()));
+        QVERIFY(slow.back()->isOpen());
+        QVERIFY(slow.back()->send("GET /v1/srs/stats HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+    }
+    // A newcomer is still accepted and served while they trickle (their deadline is 20 s).
+    RawConnection normal(s.port());
+    QVERIFY(normal.send(rawRequest("POST", "/v1/auth/login",
+                                   {"Host: 127.0.0.1", "Content-Type: application/json", "Content-Length: 2"},
+                                   "{}")));
+    QCOMPARE(normal.receive(5000).status, 400);
+    // The ones that waited longest made room; the service says what it holds.
+    int closed = 0;
+    for (auto &c : slow)
+        closed += c->closedByPeer(5) ? 1 : 0;
+    QVERIFY2(closed >= 400 - 320, qPrintable(QString::number(closed)));
+    s.stop();
+    QVERIFY2(s.stderrText().contains("320 file descriptors"), qPrintable(s.stderrText()));
+}
+
+void TestDevserverApi::slowReadersDoNotHoldWorkers() {
+    DevServerProcess s(m_dir.path() + "/slow-readers");
+    QVERIFY(s.start(kNow, {"--workers", "2"}));
+    const std::string token = signUp(s, "slow-reader@orvi.test");
+    for (int i = 0; i < 24; ++i)
+        QCOMPARE(s.call("POST", "/vocab",
+                        Json{{"term", "word" + std::to_string(i)}, {"examples", std::string(60000, 'x')}},
+                        token)
+                     .status,
+                 201);
+    // Readers that ask for the list (about 1.4 MB) and then take nothing of it.
+    std::vector<int> readers;
+    const std::string ask =
+        rawRequest("GET", "/v1/vocab", {"Host: 127.0.0.1", "Authorization: Bearer " + token});
+    for (int i = 0; i < 6; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(s.port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        QCOMPARE(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), ssize_t(ask.size()));
+        readers.push_back(fd);
+    }
+    QTest::qWait(300);
+    // Both workers are free for others (each reader would have held one for 10 s).
+    for (int i = 0; i < 3; ++i) {
+        RawConnection normal(s.port());
+        QVERIFY(normal.send(
+            rawRequest("GET", "/v1/srs/stats", {"Host: 127.0.0.1", "Authorization: Bearer " + token})));
+        QCOMPARE(normal.receive(3000).status, 200);
+    }
+    // A reader that does read gets the whole list.
+    char buf[65536];
+    std::string got;
+    for (int tries = 0; tries < 2000 && got.find("word0\"") == std::string::npos; ++tries) {
+        pollfd p{readers.front(), POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = ::recv(readers.front(), buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, size_t(n));
+    }
+    QVERIFY(got.rfind("HTTP/1.1 200", 0) == 0);
+    QVERIFY(got.find("word0\"") != std::string::npos);
+    for (int fd : readers)
+        ::close(fd);
+}
+
+void TestDevserverApi::signOutEndsTheToken() {
+    const std::string token = signUp(*m_server, "sign-out@orvi.test"),
+                      other = login("sign-out@orvi.test", "secret-pass");
+    QVERIFY(!token.empty() && !other.empty());
+    QCOMPARE(m_server->call("GET", "/srs/stats", std::nullopt, token).status, 200);
+    const Reply r = m_server->call("POST", "/auth/logout", Json::object(), token);
+    QCOMPARE(r.status, 200);
+    QCOMPARE(m_server->call("GET", "/srs/stats", std::nullopt, token).status, 401);
+    QCOMPARE(m_server->call("POST", "/auth/logout", Json::object(), token).status, 401);
+    QCOMPARE(m_server->call("POST", "/auth/logout", Json::object()).status, 401);
+    // The same learner's other sign-in is not touched.
+    QCOMPARE(m_server->call("GET", "/srs/stats", std::nullopt, other).status, 200);
+}
+
+void TestDevserverApi::guessingIsLimitedPerOrigin() {
+    DevServerProcess s(m_dir.path() + "/origin-limits");
+    QVERIFY(s.start(kNow, {"--attempt-limits", "sign-in-from=4/60,register-from=3/60,pair-from=2/60"}));
+    const auto post = [&](const char *from, const std::string &path, const Json &body,
+                          const std::string &token = {}) {
+        RawConnection c(s.port(), from);
+        std::vector<std::string> headers = {"Host: 127.0.0.1", "Content-Type: application/json",
+                                            "Content-Length: " + std::to_string(body.dump().size())};
+        if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
+        c.send(rawRequest("POST", "/v1" + path, headers, body.dump()));
+        return c.receive(5000);
+    };
+    const auto signUpFrom = [&](const char *from, const std::string &email) {
+        return post(from, "/auth/register", Json{{"email", email}, {"password", "secret-pass"}});
+    };
+    // Accounts from one address: the fourth is refused, another address is not held up.
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 3; ++i) {
+        const Reply r = signUpFrom("127.0.0.1", "spray" + std::to_string(i) + "@orvi.test");
+        QCOMPARE(r.status, 201);
+        tokens.push_back(r.json.value("accessToken", ""));
+    }
+    Reply r = signUpFrom("127.0.0.1", "spray9@orvi.test");
+    QCOMPARE(r.status, 429);
+    QCOMPARE(r.error(), std::string("too_many_attempts"));
+    QCOMPARE(signUpFrom("127.0.0.2", "elsewhere@orvi.test").status, 201);
+
+    // Wrong passwords spread over many accounts: the address is stopped, the accounts are not.
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(post("127.0.0.1", "/auth/login",
+                      Json{{"email", "spray" + std::to_string(i % 3) + "@orvi.test"}, {"password", "wrong"}})
+                     .status,
+                 401);
+    r = post("127.0.0.1", "/auth/login", Json{{"email", "nobody@orvi.test"}, {"password", "wrong"}});
+    QCOMPARE(r.status, 429);
+    QVERIFY(!r.header("Retry-After").empty());
+    QCOMPARE(
+        post("127.0.0.2", "/auth/login", Json{{"email", "spray0@orvi.test"}, {"password", "secret-pass"}})
+            .status,
+        200);
+
+    // Wrong pairing codes from throwaway accounts lock their address only.
+    const std::string live = s.runCommand({"pair-code", "--now", kNow}).toStdString();
+    const std::string wrong = live == "000000" ? "000001" : "000000";
+    QCOMPARE(post("127.0.0.1", "/dodidev/device/bind", Json{{"code", wrong}}, tokens[0]).status, 400);
+    QCOMPARE(post("127.0.0.1", "/dodidev/device/bind", Json{{"code", wrong}}, tokens[1]).status, 400);
+    QCOMPARE(post("127.0.0.1", "/dodidev/device/bind", Json{{"code", live}}, tokens[2]).status, 429);
+    const std::string elsewhere =
+        post("127.0.0.2", "/auth/login", Json{{"email", "elsewhere@orvi.test"}, {"password", "secret-pass"}})
+            .json.value("accessToken", "");
+    QCOMPARE(post("127.0.0.2", "/dodidev/device/bind", Json{{"code", live}}, elsewhere).status, 200);
+}
+
+void TestDevserverApi::audioCacheIsBounded() {
+    DevServerProcess s(m_dir.path() + "/audio-bound");
+    QVERIFY(s.start(kNow, {"--audio-cache", "0.1"}));
+    const std::string token = signUp(s, "audio-bound@orvi.test");
+    const QDir clips(s.dataDir() + "/audio/us");
+    const auto clipBytes = [&] {
+        qint64 total = 0;
+        for (const QFileInfo &f : clips.entryInfoList({"*.wav"}, QDir::Files))
+            total += f.size();
+        return total;
+    };
+    qint64 made = 0;
+    for (const char *word :
+         {"garden", "river", "window", "mountain", "teacher", "yellow", "kitchen", "morning"}) {
+        const Reply r = s.call("GET", std::string("/dictionary/lookup?word=") + word, std::nullopt, token);
+        QCOMPARE(r.status, 200);
+        const Reply clip = s.fetch(r.json["entry"]["audioUs"].get<std::string>());
+        QCOMPARE(clip.status, 200);
+        made += qint64(clip.body.size());
+        QVERIFY2(clipBytes() <= 100 * 1024 + qint64(clip.body.size()),
+                 qPrintable(QString::number(clipBytes())));
+    }
+    QVERIFY2(made > 100 * 1024, "the words chosen do not reach the bound");
+    QVERIFY(clipBytes() <= 100 * 1024);
 }
 
 void TestDevserverApi::settingsKeepTheOwnKeySecret() {

@@ -333,9 +333,15 @@ private slots:
                      "--questions", writeQuestions(R"([{"kind":"truefalse","prompt":"?","answer":true}])")});
         const std::string path = "/class/test/" + testId.toStdString();
         const std::string early = signUp("early@orvi.test"), late = signUp("late@orvi.test"),
-                          later = signUp("later@orvi.test");
-        for (const auto &token : {early, late, later})
+                          later = signUp("later@orvi.test"), never = signUp("never@orvi.test");
+        for (const auto &token : {early, late, later, never})
             QCOMPARE(m_server->call("POST", "/class/join", Json{{"code", code}}, token).status, 200);
+        // A hand-in from someone whose clock never started is not marked, now or later.
+        const Reply unopened =
+            m_server->call("POST", path + "/submit", Json{{"answers", Json::array()}}, never);
+        QCOMPARE(unopened.status, 409);
+        QCOMPARE(unopened.error(), std::string("not_started"));
+        QVERIFY(!unopened.json.contains("score"));
         // Not opened yet: no deadline to show.
         QVERIFY(!m_server->call("GET", "/class/" + id + "/tests", std::nullopt, early)
                      .json["tests"][0]

@@ -245,6 +245,26 @@ private slots:
         QCOMPARE(d["modules"].back().value("locked", true), false);
         QVERIFY(!d["modules"].back().contains("unlockAt"));
         QCOMPARE(m_server->call("GET", "/course/lesson/" + lesson, std::nullopt, later).status, 423);
+
+        // The chapter's quiz is as locked as its lesson, by whichever route it is asked for.
+        std::string quizLesson;
+        for (const Json &item : d["modules"].back()["items"])
+            if (item.value("type", "") == "quiz") quizLesson = item.value("id", "");
+        QVERIFY(!quizLesson.empty());
+        const Reply opened = m_server->call("GET", "/course/lesson/" + quizLesson, std::nullopt, token);
+        QCOMPARE(opened.status, 200);
+        QVERIFY(!opened.json["tests"].empty());
+        const std::string quiz = "/class/test/" + opened.json["tests"][0].value("id", "");
+        const Json answers = {{"answers", Json::array()}};
+        for (const auto &[method, path] : {std::pair{"GET", quiz}, std::pair{"POST", quiz + "/submit"}}) {
+            const Reply r = m_server->call(
+                method, path, std::string(method) == "POST" ? std::optional(answers) : std::nullopt, later);
+            QCOMPARE(r.status, 423);
+            QCOMPARE(r.error(), std::string("locked"));
+            QVERIFY(!r.json.contains("questions") && !r.json.contains("answers"));
+        }
+        QCOMPARE(m_server->call("GET", quiz, std::nullopt, token).status, 200);
+        QCOMPARE(m_server->call("POST", quiz + "/submit", answers, token).status, 200);
     }
 
 private:

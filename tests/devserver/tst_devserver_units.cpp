@@ -38,6 +38,7 @@ private slots:
     void utf8CheckAgreesWithTheJsonWriter_data();
     void utf8CheckAgreesWithTheJsonWriter();
     void migrationRekeysWordsAndKeepsThemAll();
+    void fullDatabaseSaysSo();
     void speechChildGetsNoDescriptors();
     void speechChildHasADeadline();
 };
@@ -234,6 +235,33 @@ void TestDevserverUnits::utf8CheckAgreesWithTheJsonWriter() {
         writable = false;
     }
     QCOMPARE(writable, valid);
+}
+
+void TestDevserverUnits::fullDatabaseSaysSo() {
+    // A page limit stands in for a full disk: SQLite reports both as SQLITE_FULL.
+    QTemporaryDir dir;
+    Database db((dir.path() + "/orvi.sqlite3").toStdString());
+    db.migrate();
+    auto c = db.acquire();
+    c->exec("CREATE TABLE filler(x BLOB)");
+    c->exec("PRAGMA max_page_count = 64");
+    bool full = false;
+    try {
+        for (int i = 0; i < 1000; ++i)
+            c->prepare("INSERT INTO filler VALUES (?)").bindBlob(1, std::string(4096, 'x')).run();
+    } catch (const StorageFull &) {
+        full = true;
+    }
+    QVERIFY(full);
+    // Statements run through exec() say so too.
+    full = false;
+    try {
+        c->exec("INSERT INTO filler SELECT x FROM filler");
+    } catch (const StorageFull &) {
+        full = true;
+    }
+    QVERIFY(full);
+    QCOMPARE(QString::fromStdString(errorCodeForStatus(507)), QStringLiteral("storage_full"));
 }
 
 void TestDevserverUnits::migrationRekeysWordsAndKeepsThemAll() {

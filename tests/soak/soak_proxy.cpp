@@ -48,7 +48,8 @@ enum class Kind {
     TooMany,
     Reset,
     Hang,
-    Trickle
+    Trickle,
+    Redirect
 };
 
 struct KindInfo {
@@ -59,12 +60,12 @@ struct KindInfo {
 
 // Weights out of 100. 401 ends the session: rare enough that the run spends its time signed in.
 constexpr KindInfo kKinds[] = {
-    {Kind::Forward, "forward", 40}, {Kind::WrongShape, "wrong-shape", 20},
+    {Kind::Forward, "forward", 36}, {Kind::WrongShape, "wrong-shape", 20},
     {Kind::Html200, "html-200", 4}, {Kind::Html500, "html-500", 4},
     {Kind::Charset, "charset", 5},  {Kind::Empty, "empty", 5},
     {Kind::Unauthorized, "401", 1}, {Kind::TooMany, "429", 5},
     {Kind::Reset, "reset", 5},      {Kind::Hang, "hang", 3},
-    {Kind::Trickle, "trickle", 8},
+    {Kind::Trickle, "trickle", 8},  {Kind::Redirect, "3xx", 4},
 };
 
 const KindInfo &pick(Rng &rng) {
@@ -190,6 +191,16 @@ QByteArray reason(int status) {
         return "Created";
     case 204:
         return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 401:
         return "Unauthorized";
     case 429:
@@ -376,6 +387,18 @@ private:
             record(kind, method, path, u.status, "odd");
             send(socket, response(u.status, u.contentType, {}));
             return;
+        case Kind::Redirect: {
+            // A portal or a proxy sending the client elsewhere: nothing was saved, whether the
+            // body is empty or carries the real answer's bytes.
+            static const int statuses[] = {301, 302, 303, 307, 308};
+            const int status = statuses[uniform(rng, 0, 4)];
+            const bool withBody = uniform(rng, 0, 1) == 1;
+            const QByteArray body = withBody ? u.body : QByteArray();
+            record(kind, method, path, status, "fail", body.size());
+            send(socket, response(status, withBody ? u.contentType : QByteArray(), body,
+                                  {{"Location", "http://127.0.0.1:9/login?next=" + path}}));
+            return;
+        }
         case Kind::Unauthorized:
             record(kind, method, path, 401, "fail");
             send(socket, response(401, "application/json", R"({"error":"unauthorized"})"));

@@ -23,6 +23,9 @@ public:
     int removeDelayMs = 0; // and removals
     // Reads wait until released, like a store whose unlock prompt is left open.
     bool holdReads = false;
+    // Writes too (released with releaseReads()).
+    bool holdWrites = false;
+    int writes = 0;
 
     QCoro::Task<std::optional<QString>> read(QString key) override {
         ++reads;
@@ -46,9 +49,10 @@ public:
                 &m_gate, [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
     QCoro::Task<> write(QString key, QString value) override {
+        ++writes;
+        if (holdWrites) co_await HeldRead{this};
         if (failWrites) throw SecureStoreError("store locked");
         values.insert(key, value);
-        co_return;
     }
     QCoro::Task<> remove(QString key) override {
         if (removeDelayMs > 0) co_await later(removeDelayMs);

@@ -452,7 +452,7 @@ QCoro::Task<> SettingsScreenState::signOutAsync() {
     m_signingOut = true;
     emit changed();
     try {
-        if (m_api) co_await m_api->logout();
+        if (m_api) co_await m_api->signOut();
     } catch (...) {
         // The token is gone from memory and the plain preferences even when the secure store
         // failed; the sign-in view follows either way.

@@ -526,6 +526,8 @@ void TestSettingsStates::signOutForgetsTheSession() {
     QVERIFY(!f.secure.values.contains(Api::kTokenKey));
     QVERIFY(!f.api.hasToken());
     QVERIFY(!f.state->signingOut());
+    // The service was told, with the token the session had.
+    QTRY_COMPARE(count(f.server, "POST", "/v1/auth/logout"), 1);
 }
 
 QTEST_MAIN(TestSettingsStates)
