@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace orvi {
 
@@ -31,6 +32,23 @@ QCoro::Task<> sayAsync(QString text) {
 
 ReviewScreenState::ReviewScreenState(QObject *parent)
     : QObject(parent), m_api(Api::instance()), m_speaker([](const QString &text) { sayAsync(text); }) {
+    // A word saved anywhere is a card due now. The card being answered (turned over, or its
+    // grade on the way) is left alone: the reload waits until it is done.
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    if (m_api)
+        connect(m_api, &Api::wordsSaved, this, [this, waiting] {
+            if (!m_revealed && !m_busy) {
+                load();
+                return;
+            }
+            if (*waiting) return;
+            *waiting = connect(this, &ReviewScreenState::changed, this, [this, waiting] {
+                if (m_revealed || m_busy) return;
+                disconnect(*waiting);
+                *waiting = {};
+                load();
+            });
+        });
     load();
 }
 
