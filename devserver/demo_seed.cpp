@@ -90,10 +90,14 @@ void App::fillDemoWords(Connection &c, std::int64_t user, int words) {
             .bind(6, at)
             .run();
         if (c.changes() == 0) continue;
-        c.prepare("INSERT INTO cards(vocab_id, user_id, due) VALUES (?, ?, ?)")
+        // Learnt long ago and due weeks from now: the review keeps the demo's own cards.
+        c.prepare(
+             "INSERT INTO cards(vocab_id, user_id, state, stability, difficulty, due, last_review, reps) "
+             "VALUES (?, ?, 2, 30.0, 5.0, ?, ?, 3)")
             .bind(1, c.lastInsertId())
             .bind(2, user)
-            .bind(3, at)
+            .bind(3, m_cfg.clock.now() + 86400 * 30 + 60 * i)
+            .bind(4, at)
             .run();
     }
     tx.commit();

@@ -2,7 +2,7 @@
 """What a page of GET /v1/vocab costs the development service at 200 and at 20,000 words.
 
 Starts build/bin/orvi-devserver twice with a fresh data folder (--demo --demo-words N), signs in
-as the demo learner and times pages of 500 (the first, one in the middle, the last) over one
+as the demo learner and times pages of 200 (the first, one in the middle, the last) over one
 kept-alive connection; prints the medians and the ratio of 20,000 to 200 words.
 usage: bench/wordbook/service_pages.py [path/to/orvi-devserver]
 """
@@ -16,6 +16,8 @@ import time
 
 BINARY = sys.argv[1] if len(sys.argv) > 1 else "build/bin/orvi-devserver"
 ROUNDS = 60
+# Pages of the same size at both: the 200-word learner has one page of 200.
+LIMIT = 200
 
 
 def measure(words):
@@ -37,7 +39,7 @@ def measure(words):
             token = call("POST", "/v1/auth/login", {"email": "demo@orvi.test", "password": "orvi-demo"})["accessToken"]
             cursors, cursor = [None], None
             while True:
-                page = call("GET", "/v1/vocab?limit=500" + (f"&before={cursor}" if cursor else ""), token=token)
+                page = call("GET", f"/v1/vocab?limit={LIMIT}" + (f"&before={cursor}" if cursor else ""), token=token)
                 cursor = page.get("next")
                 if not cursor:
                     break
@@ -45,7 +47,7 @@ def measure(words):
             picks = {"first": cursors[0], "middle": cursors[len(cursors) // 2], "last": cursors[-1]}
             out = {}
             for name, c in picks.items():
-                path = "/v1/vocab?limit=500" + (f"&before={c}" if c else "")
+                path = f"/v1/vocab?limit={LIMIT}" + (f"&before={c}" if c else "")
                 times = []
                 for _ in range(ROUNDS):
                     t = time.perf_counter()
@@ -60,7 +62,7 @@ def measure(words):
 
 small_total, small = measure(200)
 large_total, large = measure(20000)
-print(f"GET /v1/vocab?limit=500, median of {ROUNDS} (ms)")
+print(f"GET /v1/vocab?limit={LIMIT}, median of {ROUNDS} (ms)")
 print(f"{'page':8} {small_total:>10} words {large_total:>10} words   ratio")
 for name in small:
     print(f"{name:8} {small[name]:16.2f} {large[name]:16.2f}   {large[name] / small[name]:5.2f}")

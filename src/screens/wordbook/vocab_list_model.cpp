@@ -59,6 +59,12 @@ QHash<int, QByteArray> VocabListModel::roleNames() const {
             {MeaningRole, "meaning"}, {HeadlineRole, "headline"}, {RecordRole, "record"}};
 }
 
+void VocabListModel::resetTo(const QList<WordPtr> &next) {
+    beginResetModel();
+    m_words = next;
+    endResetModel();
+}
+
 void VocabListModel::setWords(const QList<WordPtr> &next) {
     // A page loaded below the rows: one insertion at the end, nothing else looked at.
     if (next.size() > m_words.size() && std::equal(m_words.cbegin(), m_words.cend(), next.cbegin())) {
@@ -91,7 +97,7 @@ void VocabListModel::setWords(const QList<WordPtr> &next) {
         runs += !nextAt.contains(m_words[i]->id) && (i == 0 || nextAt.contains(m_words[i - 1]->id));
     for (qsizetype i = 0; i < next.size() && runs <= kMaxRuns; ++i)
         runs += !current.contains(next[i]->id) && (i == 0 || current.contains(next[i - 1]->id));
-    if (runs > kMaxRuns) {
+    if (runs > kMaxRuns || (runs > 8 && m_words.size() + next.size() > 2000)) {
         beginResetModel();
         m_words = next;
         endResetModel();

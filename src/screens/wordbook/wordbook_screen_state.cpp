@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
 
 namespace orvi {
 
@@ -77,15 +78,50 @@ void WordbookScreenState::setWide(bool wide) {
 
 void WordbookScreenState::refilter() {
     const QString q = m_query.toLower();
-    if (q.isEmpty()) {
-        m_words.setWords(m_items);
-        return;
-    }
     QList<WordPtr> shown;
-    shown.reserve(m_items.size());
-    for (const WordPtr &word : std::as_const(m_items))
-        if (word->matches(q)) shown.append(word);
+    QList<qsizetype> at; // where each shown word stands in the items
+    if (q.isEmpty()) {
+        shown = m_items;
+    } else {
+        shown.reserve(m_items.size());
+        for (qsizetype i = 0; i < m_items.size(); ++i)
+            if (m_items[i]->matches(q)) {
+                shown.append(m_items[i]);
+                at.append(i);
+            }
+    }
+    if (q.isEmpty()) {
+        at.resize(m_items.size());
+        std::iota(at.begin(), at.end(), qsizetype(0));
+    }
+    // The items unchanged, only the search: both lists follow the items' order, so the runs of
+    // rows that go and come are counted in one walk, and a search that scatters them over a large
+    // list lays it out afresh without hashing every id twice.
+    if (m_shownVersion == m_itemsVersion) {
+        int runs = 0;
+        bool removing = false, inserting = false;
+        for (qsizetype i = 0, j = 0; (i < m_shownAt.size() || j < at.size()) && runs <= kSearchRuns;) {
+            const bool gone = j == at.size() || (i < m_shownAt.size() && m_shownAt[i] < at[j]);
+            const bool come = !gone && (i == m_shownAt.size() || at[j] < m_shownAt[i]);
+            runs += (gone && !removing) + (come && !inserting);
+            removing = gone;
+            inserting = come;
+            if (gone)
+                ++i;
+            else if (come)
+                ++j;
+            else
+                ++i, ++j;
+        }
+        if (runs > kSearchRuns) {
+            m_words.resetTo(shown);
+            m_shownAt = std::move(at);
+            return;
+        }
+    }
     m_words.setWords(shown);
+    m_shownAt = std::move(at);
+    m_shownVersion = m_itemsVersion;
 }
 
 int WordbookScreenState::shownRow() const {
@@ -154,6 +190,7 @@ void WordbookScreenState::applyPages(bool complete) {
             if (!reloaded.contains(m_items[i]->id)) next.append(m_items[i]);
     }
     m_items = std::move(next);
+    ++m_itemsVersion;
     if (!m_selectedId.isEmpty() && std::none_of(m_items.cbegin(), m_items.cend(),
                                                 [this](const WordPtr &w) { return w->id == m_selectedId; }))
         m_selectedId.clear();
@@ -264,6 +301,7 @@ void WordbookScreenState::deleteAt(int row) {
         if (m_items[i]->rawId == word->rawId) pending.index = i;
     if (pending.index > 0) pending.afterId = m_items[pending.index - 1]->id;
     m_items.removeIf([&word](const WordPtr &item) { return item->rawId == word->rawId; });
+    ++m_itemsVersion;
     if (pending.selected) m_selectedId.clear();
     m_pending = std::move(pending);
     if (m_total > 0) --m_total;
@@ -289,6 +327,7 @@ void WordbookScreenState::undoDelete() {
             }
     }
     m_items.insert(at, pending.word);
+    ++m_itemsVersion;
     if (pending.selected) m_selectedId = pending.word->id;
     if (m_total >= 0) ++m_total;
     refilter();

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -162,6 +163,12 @@ private:
     // Words this screen deleted that pages of older loads may still hold, with the last load
     // that may hold them (every load while the delete is on its way).
     QHash<QString, quint64> m_gone;
+    // What the list shows, by place in the items, and the items it was taken from.
+    QList<qsizetype> m_shownAt;
+    quint64 m_itemsVersion = 0; // every change of the items
+    quint64 m_shownVersion = std::numeric_limits<quint64>::max();
+    // A search that changes the list in more runs than this lays it out afresh.
+    static constexpr int kSearchRuns = 8;
 };
 
 } // namespace orvi
