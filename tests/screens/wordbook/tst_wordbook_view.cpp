@@ -257,13 +257,15 @@ private slots:
         f.key(Qt::Key_Return);
         QCOMPARE(f.state()->selectedId(), QStringLiteral("3"));
 
-        // Delete deletes the focused word as a swipe does; the next word takes the focus.
+        // Delete deletes the focused word as a swipe does; the next word takes the focus, and the
+        // service hears of it when the undo notice ends.
+        f.state()->setUndoWindow(std::chrono::milliseconds(200));
         f.key(Qt::Key_Delete);
-        QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
-        QCOMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
+        QTRY_COMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
         QTRY_VERIFY(f.focused("card_4"));
-        QTRY_COMPARE(ViewFixture::findIn<QQuickItem>(f.root.get(), "snackbar")->isVisible(), true);
-        QCOMPARE(f.find("notices")->property("text").toString(), QStringLiteral("Đã xoá \"book\""));
+        QVERIFY(f.shows("undoNotice"));
+        QCOMPARE(f.textOf("undoLabel"), QStringLiteral("Đã xoá \"book\""));
+        QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
 
         // F5 reloads as a pull does.
         f.key(Qt::Key_F5);
