@@ -58,7 +58,9 @@ public:
     std::optional<std::int64_t> userByEmail(Connection &c, const std::string &email);
     // Issues a pairing code valid for ten minutes from now.
     std::string issuePairCode(const std::string &deviceName);
-    void seedDemo();
+    // The demo learners; the first gets at least `words` words, the extra ones older than its own.
+    void seedDemo(int words = 0);
+    void fillDemoWords(Connection &c, std::int64_t user, int words);
 
     // The word list and its cards, shared with the demo seed.
     struct SavedWord {

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "classes.h"
+#include "text_fold.h"
 
 #include <cstdio>
 
@@ -55,9 +56,54 @@ constexpr DemoWord kWords[] = {
     {"look up", nullptr},
 };
 
+// Stems of the made-up words that fill a large wordbook: "meadow 1213".
+constexpr const char *kStems[] = {"apple",  "bridge", "cloud",    "dawn",   "ember",  "forest",
+                                  "garden", "harbor", "island",   "jungle", "kettle", "lantern",
+                                  "meadow", "needle", "orbit",    "pepper", "quarry", "river",
+                                  "saddle", "timber", "umbrella", "valley", "willow", "yonder"};
+
 } // namespace
 
-void App::seedDemo() {
+void App::fillDemoWords(Connection &c, std::int64_t user, int words) {
+    auto counted = c.prepare("SELECT COUNT(*), MIN(created_at) FROM vocab WHERE user_id = ?");
+    counted.bind(1, user);
+    counted.step();
+    const std::int64_t have = counted.int64(0);
+    if (have >= words) return;
+    const std::int64_t oldest = counted.isNull(1) ? m_cfg.clock.now() : counted.int64(1);
+    const std::int64_t add = words - have;
+    // One transaction: thousands of single inserts would each wait for the disk.
+    Transaction tx(c);
+    // Word 1 comes just before the learner's own words, each next one a minute older: the oldest
+    // of all has the highest number, found by searching for it.
+    for (std::int64_t i = 1; i <= add; ++i) {
+        const std::string stem = kStems[(i - 1) % std::int64_t(std::size(kStems))];
+        const std::string term = stem + " " + std::to_string(i);
+        const std::int64_t at = oldest - 60 * i;
+        c.prepare("INSERT INTO vocab(user_id, term, term_key, meaning_vi, ipa, source_type, created_at) "
+                  "VALUES (?, ?, ?, ?, ?, 'manual', ?) ON CONFLICT(user_id, term_key) DO NOTHING")
+            .bind(1, user)
+            .bind(2, term)
+            .bind(3, termKey(term))
+            .bind(4, m_glossary.meaning(glossaryKey(Glossary::normalize(stem))))
+            .bind(5, ipaFor(stem))
+            .bind(6, at)
+            .run();
+        if (c.changes() == 0) continue;
+        // Learnt long ago and due weeks from now: the review keeps the demo's own cards.
+        c.prepare(
+             "INSERT INTO cards(vocab_id, user_id, state, stability, difficulty, due, last_review, reps) "
+             "VALUES (?, ?, 2, 30.0, 5.0, ?, ?, 3)")
+            .bind(1, c.lastInsertId())
+            .bind(2, user)
+            .bind(3, m_cfg.clock.now() + 86400 * 30 + 60 * i)
+            .bind(4, at)
+            .run();
+    }
+    tx.commit();
+}
+
+void App::seedDemo(int words) {
     auto lease = m_db.acquire();
     Connection &c = *lease;
     const std::int64_t now = m_cfg.clock.now();
@@ -105,6 +151,8 @@ void App::seedDemo() {
                  "orvi-devserver: demo learners %s and %s (second factor), password \"%s\"; "
                  "codes: orvi-devserver totp %s --data %s\n",
                  kDemoEmail, kDemo2faEmail, kDemoPassword, kDemo2faEmail, m_cfg.dataDir.c_str());
+    if (words > 0)
+        if (const auto user = userByEmail(c, kDemoEmail)) fillDemoWords(c, *user, words);
     ClassBook(*this).seedDemo();
 }
 

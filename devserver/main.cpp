@@ -24,7 +24,7 @@ using namespace orvi::devserver;
 namespace {
 
 constexpr const char *kUsage = R"(usage:
-  orvi-devserver --data DIR [--port N] [--host ADDR] [--demo] [--now TIME] [--wordnet DIR] [--log-requests]
+  orvi-devserver --data DIR [--port N] [--host ADDR] [--demo] [--demo-words N] [--now TIME] [--wordnet DIR] [--log-requests]
                  [--request-deadline SECONDS] [--workers N] [--attempt-limits LIMITS]
                  [--hash-slots N] [--hash-wait SECONDS] [--audio-cache MB]
   orvi-devserver totp EMAIL --data DIR [--now TIME] [--uri]
@@ -35,6 +35,7 @@ constexpr const char *kUsage = R"(usage:
   --host ADDR     a loopback address (127.0.0.1 by default, or ::1); others are refused
   --data DIR      folder for the database, the data key and cached audio (created if missing)
   --demo          create the demo learners and their words unless they exist
+  --demo-words N  with --demo: give demo@orvi.test at least N words, the extra ones older
   --now TIME      pin the clock (epoch seconds or ISO 8601); also ORVI_DEVSERVER_NOW
   --wordnet DIR   WordNet database folder (default /usr/share/wordnet)
   --log-requests  log method, path and status of each request to stderr
@@ -57,6 +58,7 @@ struct Args {
     std::string host = "127.0.0.1";
     int port = 0;
     bool demo = false;
+    int demoWords = 0;
     bool uri = false;
     bool logRequests = false;
     std::string now;
@@ -153,6 +155,8 @@ Args parseArgs(int argc, char **argv) {
             a.port = static_cast<int>(p);
         } else if (arg == "--demo")
             a.demo = true;
+        else if (arg == "--demo-words")
+            a.demoWords = countValue("--demo-words", value("--demo-words"), 0, 100000);
         else if (arg == "--uri")
             a.uri = true;
         else if (arg == "--log-requests")
@@ -295,7 +299,7 @@ int serve(const Args &a, const char *argv0) {
 
     Config cfg = makeConfig(a, argv0);
     App app(cfg);
-    if (a.demo) app.seedDemo();
+    if (a.demo) app.seedDemo(a.demoWords);
 
     ConnectionLimits limits;
     limits.requestDeadline = std::chrono::milliseconds(static_cast<std::int64_t>(a.requestDeadline * 1000));

@@ -7,8 +7,39 @@ namespace {
 
 constexpr size_t kMaxTerm = 200;
 
+// A page of the word list, newest first: the first, one starting at a word, one after a word.
+#define ORVI_PAGE_OF_WORDS(where)                                                                            \
+    "SELECT v.id, v.term, v.meaning_vi, v.ipa, v.source_type, v.source_sentence, v.examples, "               \
+    "v.created_at FROM vocab v WHERE v.user_id = ?" where " ORDER BY v.created_at DESC, v.id DESC LIMIT ?"
+constexpr const char *kFirstPage = ORVI_PAGE_OF_WORDS("");
+constexpr const char *kPageFrom = ORVI_PAGE_OF_WORDS(" AND (v.created_at, v.id) <= (?, ?)");
+constexpr const char *kPageAfter = ORVI_PAGE_OF_WORDS(" AND (v.created_at, v.id) < (?, ?)");
+#undef ORVI_PAGE_OF_WORDS
+
 bool validSourceType(const std::string &s) {
     return s == "ocr" || s == "clipboard" || s == "manual";
+}
+
+// Each learner's word count, kept by triggers: counting thousands of index entries on every page
+// would make a page of a large wordbook cost more than one of a small one. Made here rather than
+// in a migration so that it can count the words that are there already, in the same transaction.
+void ensureWordCounts(Connection &c) {
+    Transaction tx(c);
+    c.exec(R"sql(
+CREATE TABLE IF NOT EXISTS vocab_counts(
+    user_id INTEGER PRIMARY KEY,
+    n INTEGER NOT NULL
+);
+CREATE TRIGGER IF NOT EXISTS vocab_counted AFTER INSERT ON vocab BEGIN
+    INSERT INTO vocab_counts(user_id, n) VALUES (NEW.user_id, 1)
+        ON CONFLICT(user_id) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS vocab_uncounted AFTER DELETE ON vocab BEGIN
+    UPDATE vocab_counts SET n = n - 1 WHERE user_id = OLD.user_id;
+END;
+INSERT OR IGNORE INTO vocab_counts(user_id, n) SELECT user_id, COUNT(*) FROM vocab GROUP BY user_id;
+)sql");
+    tx.commit();
 }
 
 Json itemById(Connection &c, std::int64_t id) {
@@ -60,19 +91,65 @@ App::SavedWord App::saveWord(Connection &c, std::int64_t userId, const std::stri
 }
 
 void App::installVocab(httplib::Server &svr) {
+    ensureWordCounts(*m_db.acquire());
+    // Newest first, in pages: `before` is the last id of the page before, `next` the cursor of
+    // the page after (absent on the last page), `total` all the learner's words. A client that
+    // sends no cursor gets the first page, as it always did. Every page is one walk down the
+    // index (user, created_at, id), however many words come before it.
     svr.Get("/v1/vocab",
             authed([this](const httplib::Request &req, httplib::Response &res, std::int64_t user) {
                 const int limit = limitParam(req, 200, 1000);
+                std::optional<std::int64_t> before;
+                if (req.has_param("before")) {
+                    before = parseId(req.get_param_value("before"));
+                    if (!before) throw HttpError(400, "bad_request");
+                }
                 auto lease = m_db.acquire();
-                auto st = lease->prepare(
-                    "SELECT v.id, v.term, v.meaning_vi, v.ipa, v.source_type, v.source_sentence, v.examples, "
-                    "v.created_at FROM vocab v WHERE v.user_id = ? ORDER BY v.created_at DESC, v.id DESC "
-                    "LIMIT ?");
-                st.bind(1, user).bind(2, limit);
+                Connection &c = *lease;
+                // Where the page starts: after the cursor word, or, when that word has been
+                // deleted meanwhile, at the newest older word that is left (ids grow with time).
+                std::optional<std::pair<std::int64_t, std::int64_t>> after;
+                bool inclusive = false;
+                if (before) {
+                    auto at = c.prepare("SELECT created_at, id FROM vocab WHERE id = ? AND user_id = ?");
+                    at.bind(1, *before).bind(2, user);
+                    if (at.step()) {
+                        after = std::pair{at.int64(0), at.int64(1)};
+                    } else {
+                        auto left = c.prepare("SELECT created_at, id FROM vocab WHERE user_id = ? AND id < ? "
+                                              "ORDER BY id DESC LIMIT 1");
+                        left.bind(1, user).bind(2, *before);
+                        if (left.step()) after = std::pair{left.int64(0), left.int64(1)};
+                        inclusive = true;
+                    }
+                }
                 Json items = Json::array();
-                while (st.step())
-                    items.push_back(vocabJson(st, 0));
-                sendJson(res, 200, Json{{"items", std::move(items)}});
+                std::optional<std::int64_t> lastId;
+                bool more = false;
+                if (!before || after) {
+                    auto st = c.prepare(!after ? kFirstPage : inclusive ? kPageFrom : kPageAfter);
+                    st.bind(1, user);
+                    int next = 2;
+                    if (after) {
+                        st.bind(next++, after->first);
+                        st.bind(next++, after->second);
+                    }
+                    st.bind(next, limit + 1); // one more tells whether a page follows
+                    while (st.step()) {
+                        if (int(items.size()) == limit) {
+                            more = true;
+                            break;
+                        }
+                        lastId = st.int64(0);
+                        items.push_back(vocabJson(st, 0));
+                    }
+                }
+                auto count = c.prepare("SELECT n FROM vocab_counts WHERE user_id = ?");
+                count.bind(1, user);
+                const std::int64_t total = count.step() ? count.int64(0) : 0;
+                Json answer = {{"items", std::move(items)}, {"total", total}};
+                if (more && lastId) answer["next"] = idText(*lastId);
+                sendJson(res, 200, answer);
             }));
 
     svr.Post("/v1/vocab",

@@ -4,6 +4,10 @@
 //  - scrolling the 200-word list from top to bottom and back, and a confetti burst over the wide
 //    wordbook: per frame, the time from the end of the animation step to the frame being swapped
 //    (polish, sync, render), and the interval between frames.
+// With --words (a list, 200,2000,20000 when given no value) it compares wordbooks of those sizes
+// served in pages of 500, each measured in a process of its own so that their memory stays
+// apart: the screen made (what Ctrl+2 does the first time) to its first rows and to its last page,
+// a keystroke of the search to its frame, a scroll's frames, and the memory the screen holds.
 #include "api_fixture.h"
 #include "confetti_painter.h"
 #include "fonts.h"
@@ -13,7 +17,9 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPropertyAnimation>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -46,6 +52,33 @@ QByteArray words(int count) {
                          {"meaningVi", std::string(meanings[i % 12]) + ", nghĩa thứ " + std::to_string(i)}});
     }
     return QByteArray::fromStdString(Json{{"items", items}}.dump());
+}
+
+// The same words as pages of the service: newest first, `next` the last id of each page.
+void servePages(test::FakeServer &server, int count, int pageSize = 500) {
+    const Json all = Json::parse(words(count).toStdString())["items"];
+    for (int from = 0; from < count || from == 0; from += pageSize) {
+        Json items = Json::array();
+        for (int i = from; i < std::min(count, from + pageSize); ++i)
+            items.push_back(all[size_t(i)]);
+        Json answer = {{"items", items}, {"total", count}};
+        if (from + pageSize < count) answer["next"] = all[size_t(from + pageSize - 1)]["id"];
+        const QByteArray path =
+            from == 0 ? QByteArray("/vocab?limit=500")
+                      : "/vocab?limit=500&before=" +
+                            QByteArray::fromStdString(all[size_t(from - 1)]["id"].get<std::string>());
+        server.onJson("GET", path, 200, QByteArray::fromStdString(answer.dump()));
+        if (count == 0) break;
+    }
+}
+
+// Resident memory of this process, in MB.
+double rssMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // Waits in a real event loop: QTest's waits sleep between their turns, which would pace the frames.
@@ -266,6 +299,154 @@ void confetti(Bench &b) {
     frames.print("confetti over the wide wordbook");
 }
 
+// One wordbook of `count` words, measured from the moment its screen is made.
+int measureSize(int count) {
+    test::ApiFixture f;
+    FakeTextToSpeech::Installed speech;
+    servePages(f.server, count);
+    f.server.onJson("GET", "/dictionary/lookup", 200, R"({"word":"w","entry":{}})");
+    Api::setInstance(&f.api);
+    QQmlEngine engine;
+    prepareQmlEngine(engine);
+    QQuickWindow window;
+    window.resize(500, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    spin(300);
+    const double rssBefore = rssMb();
+
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Orvi.Screens\nWordbookScreen { objectName: \"screen\" }\n",
+                      QUrl(QStringLiteral("qrc:/bench/WordbookSized.qml")));
+    QElapsedTimer made;
+    made.start();
+    std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
+    if (!screen) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    screen->setParentItem(window.contentItem());
+    screen->setSize(QSizeF(500, 800));
+    auto *state = screen->property("wordbook").value<WordbookScreenState *>();
+    auto *list = screen->findChild<QQuickItem *>(QStringLiteral("wordList"));
+    // The first rows: the frame swapped once the list holds rows.
+    double firstRows = -1, lastPage = -1;
+    QMetaObject::Connection swaps = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        const double ms = double(made.nsecsElapsed()) / 1e6;
+        if (firstRows < 0 && list && list->property("count").toInt() > 0) firstRows = ms;
+        if (lastPage < 0 && state && !state->loadingMore() && state->itemCount() == count && firstRows >= 0)
+            lastPage = ms;
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while ((firstRows < 0 || lastPage < 0) && limit.elapsed() < 120000) {
+        window.update();
+        spin(5);
+    }
+    QObject::disconnect(swaps);
+    if (lastPage < 0) {
+        std::fprintf(stderr, "%d words: the list did not load (%d rows)\n", count,
+                     state ? state->itemCount() : -1);
+        return 1;
+    }
+    spin(300);
+
+    // A keystroke of the search to the frame that shows it, wall time, the way a learner waits.
+    Stats keys;
+    QElapsedTimer t;
+    for (int round = 0; round < 2; ++round)
+        for (const QString &q : keystrokes()) {
+            spin(30);
+            t.start();
+            state->setQuery(q);
+            waitFor(&window, &QQuickWindow::frameSwapped, 2000);
+            keys.add(double(t.nsecsElapsed()) / 1e6);
+        }
+    state->setQuery(QString());
+    spin(300);
+
+    // The same distance at every size: 6,000 px down and back, pointer away from the cards.
+    QTest::mouseMove(&window, QPoint(250, 30));
+    FrameClock frames(window);
+    const qreal end = std::min<qreal>(6000, list->property("contentHeight").toReal() - list->height());
+    QPropertyAnimation down(list, "contentY");
+    down.setStartValue(0);
+    down.setEndValue(end);
+    down.setDuration(2000);
+    frames.start();
+    down.start();
+    waitFor(&down, &QAbstractAnimation::finished, 10000);
+    QPropertyAnimation up(list, "contentY");
+    up.setStartValue(end);
+    up.setEndValue(0);
+    up.setDuration(2000);
+    up.start();
+    waitFor(&up, &QAbstractAnimation::finished, 10000);
+    frames.stop();
+    const double rssAfter = rssMb();
+
+    std::printf("RESULT %d %.1f %.1f %.2f %.2f %.2f %.2f %.1f %.1f\n", count, firstRows, lastPage,
+                keys.at(0.5), keys.at(0.95), frames.busy.at(0.5), frames.busy.at(0.95), rssAfter,
+                rssAfter - rssBefore);
+    std::fflush(stdout);
+    screen.reset();
+    Api::setInstance(nullptr);
+    return 0;
+}
+
+struct SizeResult {
+    int words = 0;
+    double firstRows = 0, lastPage = 0, key50 = 0, key95 = 0, scroll50 = 0, scroll95 = 0, rss = 0,
+           rssScreen = 0;
+};
+
+// Every size in a process of its own; the table and the goals, as ratios within this run.
+int compareSizes(const QString &program, const QList<int> &sizes) {
+    std::printf("wordbook sizes, pages of 500, software renderer, 500x800\n");
+    std::printf("%8s %14s %14s %10s %10s %11s %11s %9s %12s\n", "words", "first rows ms", "last page ms",
+                "key p50", "key p95", "scroll p50", "scroll p95", "RSS MB", "screen MB");
+    QList<SizeResult> results;
+    for (int size : sizes) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QStringLiteral("--measure"), QString::number(size)});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            std::printf("%8d failed\n", size);
+            return 1;
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith("RESULT ")) continue;
+            const QList<QByteArray> v = line.mid(7).split(' ');
+            if (v.size() < 9) continue;
+            SizeResult r{v[0].toInt(),    v[1].toDouble(), v[2].toDouble(), v[3].toDouble(), v[4].toDouble(),
+                         v[5].toDouble(), v[6].toDouble(), v[7].toDouble(), v[8].toDouble()};
+            results << r;
+            std::printf("%8d %14.1f %14.1f %10.2f %10.2f %11.2f %11.2f %9.1f %12.1f\n", r.words, r.firstRows,
+                        r.lastPage, r.key50, r.key95, r.scroll50, r.scroll95, r.rss, r.rssScreen);
+        }
+    }
+    const auto at = [&](int words) -> const SizeResult * {
+        for (const SizeResult &r : results)
+            if (r.words == words) return &r;
+        return nullptr;
+    };
+    const SizeResult *small = at(200), *large = at(20000);
+    if (!small || !large) return 0;
+    bool ok = true;
+    const auto goal = [&ok](const char *what, double value, double bound, const char *unit) {
+        const bool met = value <= bound;
+        ok = ok && met;
+        std::printf("  %-52s %8.2f %-3s (goal at most %.2f)  %s\n", what, value, unit, bound,
+                    met ? "met" : "MISSED");
+    };
+    std::printf("goals, 20000 words against 200:\n");
+    goal("first rows, ratio", large->firstRows / small->firstRows, 1.2, "x");
+    goal("keystroke to frame p95", large->key95, 16, "ms");
+    goal("keystroke to frame p95, ratio", large->key95 / small->key95, 1.5, "x");
+    goal("RSS above the 200-word run", large->rss - small->rss, 40, "MB");
+    return ok ? 0 : 2;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -274,6 +455,17 @@ int main(int argc, char *argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     loadFonts();
+    const QStringList args = app.arguments();
+    if (const qsizetype i = args.indexOf(QStringLiteral("--measure")); i > 0 && i + 1 < args.size())
+        return measureSize(args[i + 1].toInt());
+    if (const qsizetype i = args.indexOf(QStringLiteral("--words")); i > 0) {
+        QList<int> sizes;
+        const QString list = i + 1 < args.size() ? args[i + 1] : QString();
+        for (const QString &n : list.split(u',', Qt::SkipEmptyParts))
+            if (n.toInt() > 0) sizes << n.toInt();
+        if (sizes.isEmpty()) sizes = {200, 2000, 20000};
+        return compareSizes(app.applicationFilePath(), sizes);
+    }
     std::printf("platform %s, backend %s, 200 words\n", qPrintable(QGuiApplication::platformName()),
                 qgetenv("QT_QUICK_BACKEND").constData());
 

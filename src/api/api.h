@@ -101,6 +101,11 @@ public:
     QCoro::Task<Json> ocr(QString imageBase64);
     QCoro::Task<Json> translate(QString text, QString mode);
     QCoro::Task<Json> vocab();
+    // The words page by page, newest first: {"items": [...], "total": n or null, "next": the
+    // cursor of the following page as text, or null on the last one}. An empty `before` asks for
+    // the first page.
+    static constexpr int kVocabPageSize = 500;
+    QCoro::Task<Json> vocabPage(QString before, int limit = kVocabPageSize);
     QCoro::Task<Json> saveVocab(Json entry);
     QCoro::Task<> deleteVocab(QString id);
     QCoro::Task<Json> dictLookup(QString word);
@@ -138,6 +143,10 @@ public:
 signals:
     // A 401 answer dropped the session.
     void sessionExpired();
+    // The learner's words changed on the service: a word was saved (its id; also when it was
+    // there already), or a class or a vocabulary lesson added words (an empty id). Every screen
+    // that lists words listens to this one signal.
+    void wordsSaved(const QString &id);
 
 private:
     struct Answer {

@@ -88,8 +88,33 @@ QCoro::Task<Json> Api::vocab() {
     co_return listUnder(co_await get(QStringLiteral("/vocab?limit=200")), "items");
 }
 
+QCoro::Task<Json> Api::vocabPage(QString before, int limit) {
+    QString path = QStringLiteral("/vocab?limit=%1").arg(limit);
+    if (!before.isEmpty()) path += QStringLiteral("&before=") + formEncode(before);
+    const Json answer = co_await get(path);
+    Json page = Json::object();
+    page["items"] = listUnder(answer, "items");
+    // An older service sends neither: one page, counted by its length.
+    const Json total = valueOf(answer, "total");
+    page["total"] = total.is_number_integer() && total.get<std::int64_t>() >= 0 ? total : Json(nullptr);
+    const Json next = valueOf(answer, "next");
+    if (next.is_string() && !next.get_ref<const std::string &>().empty())
+        page["next"] = next;
+    else if (next.is_number_integer())
+        page["next"] = next.dump();
+    else
+        page["next"] = nullptr;
+    co_return page;
+}
+
 QCoro::Task<Json> Api::saveVocab(Json entry) {
-    co_return expectObject(co_await post(QStringLiteral("/vocab"), std::move(entry)));
+    Json answer = expectObject(co_await post(QStringLiteral("/vocab"), std::move(entry)));
+    const Json item = valueOf(answer, "item");
+    const Json id = valueOf(item, "id");
+    emit wordsSaved(id.is_string() ? QString::fromStdString(id.get<std::string>())
+                    : id.is_null() ? QString()
+                                   : QString::fromStdString(id.dump()));
+    co_return answer;
 }
 
 QCoro::Task<> Api::deleteVocab(QString id) {
@@ -163,7 +188,10 @@ QCoro::Task<Json> Api::classesMine() {
 
 QCoro::Task<Json> Api::classJoin(QString code) {
     Json body = {{"code", s(code)}};
-    co_return expectObject(co_await post(QStringLiteral("/class/join"), std::move(body)));
+    Json answer = expectObject(co_await post(QStringLiteral("/class/join"), std::move(body)));
+    // Joining puts the class's words into the learner's wordbook.
+    emit wordsSaved(QString());
+    co_return answer;
 }
 
 QCoro::Task<Json> Api::classDetail(QString classId) {
@@ -206,7 +234,11 @@ QCoro::Task<Json> Api::courseCertificate(QString courseId) {
 }
 
 QCoro::Task<Json> Api::courseLesson(QString lessonId) {
-    co_return expectObject(co_await get(QStringLiteral("/course/lesson/") + seg(lessonId)));
+    Json answer = expectObject(co_await get(QStringLiteral("/course/lesson/") + seg(lessonId)));
+    // Opening a vocabulary lesson saves its words.
+    const Json type = valueOf(valueOf(answer, "lesson"), "type");
+    if (type.is_string() && type.get_ref<const std::string &>() == "vocab") emit wordsSaved(QString());
+    co_return answer;
 }
 
 QCoro::Task<Json> Api::courseComments(QString lessonId) {

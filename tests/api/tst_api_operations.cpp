@@ -82,6 +82,21 @@ const std::vector<Case> &cases() {
          "shape"},
         {"vocab items not a list", [](Api &a) { return a.vocab(); }, "GET", "/vocab?limit=200", nullptr,
          R"({"items":{}})", "shape"},
+        {"vocabPage first page", [](Api &a) { return a.vocabPage(""); }, "GET", "/vocab?limit=500", nullptr,
+         R"({"items":[{"id":"9"}],"total":3,"next":"7"})", R"({"items":[{"id":"9"}],"total":3,"next":"7"})"},
+        {"vocabPage after a cursor", [](Api &a) { return a.vocabPage("7 x&y", 20); }, "GET",
+         "/vocab?limit=20&before=7+x%26y", nullptr, R"({"items":[],"total":3})",
+         R"({"items":[],"total":3,"next":null})"},
+        {"vocabPage from an older service", [](Api &a) { return a.vocabPage(""); }, "GET", "/vocab?limit=500",
+         nullptr, R"({"items":[{"id":1}]})", R"({"items":[{"id":1}],"total":null,"next":null})"},
+        {"vocabPage numeric cursor, odd total", [](Api &a) { return a.vocabPage(""); }, "GET",
+         "/vocab?limit=500", nullptr, R"({"items":[],"total":-1,"next":42})",
+         R"({"items":[],"total":null,"next":"42"})"},
+        {"vocabPage empty cursor, total as text", [](Api &a) { return a.vocabPage(""); }, "GET",
+         "/vocab?limit=500", nullptr, R"({"items":[],"total":"3","next":""})",
+         R"({"items":[],"total":null,"next":null})"},
+        {"vocabPage without items", [](Api &a) { return a.vocabPage(""); }, "GET", "/vocab?limit=500",
+         nullptr, R"({"total":3})", "shape"},
         {"saveVocab",
          [](Api &a) {
              return a.saveVocab(Json{
@@ -225,6 +240,48 @@ private slots:
             QVERIFY2(!out->error, describe(out->error).c_str());
             QCOMPARE(QString::fromStdString(out->value->dump()), QString::fromUtf8(c.result));
         }
+    }
+
+    // One signal for every way a word reaches the wordbook, and none for a failure.
+    void wordsSavedFollowsEverySave_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("saved") << "save" << 201 << QByteArray(R"({"item":{"id":"v9"},"deduped":false})")
+                               << QStringList{"v9"};
+        QTest::newRow("there already, numeric id")
+            << "save" << 200 << QByteArray(R"({"item":{"id":12},"deduped":true})") << QStringList{"12"};
+        QTest::newRow("save refused")
+            << "save" << 400 << QByteArray(R"({"error":"invalid_term"})") << QStringList{};
+        QTest::newRow("save answer not an object") << "save" << 200 << QByteArray("[]") << QStringList{};
+        QTest::newRow("class joined") << "join" << 200 << QByteArray(R"({"classId":"1"})") << QStringList{""};
+        QTest::newRow("class join refused")
+            << "join" << 404 << QByteArray(R"({"error":"not_found"})") << QStringList{};
+        QTest::newRow("vocabulary lesson")
+            << "lesson" << 200 << QByteArray(R"({"lesson":{"type":"vocab","termCount":3}})")
+            << QStringList{""};
+        QTest::newRow("reading lesson")
+            << "lesson" << 200 << QByteArray(R"({"lesson":{"type":"reading"}})") << QStringList{};
+    }
+    void wordsSavedFollowsEverySave() {
+        QFETCH(QString, op);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        const QByteArray method = op == "lesson" ? "GET" : "POST";
+        const QByteArray path = op == "save" ? "/vocab" : op == "join" ? "/class/join" : "/course/lesson/l1";
+        f.server.onJson(method, path, status, answer);
+        QStringList seen;
+        QObject::connect(&f.api, &Api::wordsSaved, &f.api, [&seen](const QString &id) { seen << id; });
+        auto out = op == "save"   ? finish(f.api.saveVocab(Json{{"term", "apple"}}))
+                   : op == "join" ? finish(f.api.classJoin("ABC123"))
+                                  : finish(f.api.courseLesson("l1"));
+        QVERIFY(out->done);
+        // Only a call that failed emits nothing; a reading lesson answers and saves nothing.
+        QCOMPARE(bool(out->error), status >= 400 || answer == "[]");
+        QCOMPARE(seen, expected);
     }
 
     void signInOperationsStoreTheToken_data() {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -100,6 +102,7 @@ private slots:
     void profileValidatesAge();
     void pairingCodesAreSingleUseAndExpire();
     void vocabDedupesAndIsolatesLearners();
+    void vocabPagesByCursor();
     void vocabDedupesAcrossUnicodeCase_data();
     void vocabDedupesAcrossUnicodeCase();
     void unusedTokensExpireAfterThirtyDays();
@@ -116,6 +119,7 @@ private slots:
     void dataFolderModeIsSetOnlyWhenCreated_data();
     void dataFolderModeIsSetOnlyWhenCreated();
     void demoSeedIsIdempotent();
+    void demoWordsFillALargeWordbook();
     void stopsCleanlyOnSignals_data();
     void stopsCleanlyOnSignals();
     void refusesNonLoopbackAddresses_data();
@@ -955,6 +959,70 @@ void TestDevserverApi::vocabDedupesAndIsolatesLearners() {
     QCOMPARE(m_server->call("GET", "/vocab", std::nullopt, b).json["items"].size(), size_t(1));
 }
 
+void TestDevserverApi::vocabPagesByCursor() {
+    const std::string a = signUp(*m_server, "pages@orvi.test");
+    std::vector<std::string> ids; // oldest first
+    for (int i = 1; i <= 7; ++i)
+        ids.push_back(m_server->call("POST", "/vocab", Json{{"term", "page word " + std::to_string(i)}}, a)
+                          .json["item"]["id"]
+                          .get<std::string>());
+    const auto page = [&](const std::string &query) {
+        const Reply r = m_server->call("GET", "/vocab?" + query, std::nullopt, a);
+        std::vector<std::string> got;
+        for (const auto &item : r.json["items"])
+            got.push_back(item["id"].get<std::string>());
+        return std::tuple{r.status, got, r.json.value("total", Json()), r.json.value("next", Json())};
+    };
+    using Ids = std::vector<std::string>;
+
+    // Newest first, each page after the last id of the one before; `next` only while more follow.
+    auto [status, got, total, next] = page("limit=3");
+    QCOMPARE(status, 200);
+    QCOMPARE(got, (Ids{ids[6], ids[5], ids[4]}));
+    QCOMPARE(total, Json(7));
+    QCOMPARE(next, Json(ids[4]));
+    std::tie(status, got, total, next) = page("limit=3&before=" + ids[4]);
+    QCOMPARE(got, (Ids{ids[3], ids[2], ids[1]}));
+    QCOMPARE(next, Json(ids[1]));
+    std::tie(status, got, total, next) = page("limit=3&before=" + ids[1]);
+    QCOMPARE(got, Ids{ids[0]});
+    QCOMPARE(total, Json(7));
+    QVERIFY(next.is_null());
+    // A page that ends exactly at the last word has no `next` either.
+    std::tie(status, got, total, next) = page("limit=7");
+    QCOMPARE(got.size(), size_t(7));
+    QVERIFY(next.is_null());
+
+    // The cursor word deleted meanwhile: the next page starts at the newest older word left.
+    QCOMPARE(m_server->call("DELETE", "/vocab/" + ids[4], std::nullopt, a).status, 204);
+    QCOMPARE(m_server->call("DELETE", "/vocab/" + ids[3], std::nullopt, a).status, 204);
+    std::tie(status, got, total, next) = page("limit=3&before=" + ids[4]);
+    QCOMPARE(got, (Ids{ids[2], ids[1], ids[0]}));
+    QCOMPARE(total, Json(5));
+    QVERIFY(next.is_null());
+    // A word saved while the pages load comes first and leaves the cursor's place as it was.
+    m_server->call("POST", "/vocab", Json{{"term", "page word new"}}, a);
+    std::tie(status, got, total, next) = page("limit=2&before=" + ids[2]);
+    QCOMPARE(got, (Ids{ids[1], ids[0]}));
+    QCOMPARE(total, Json(6));
+
+    // Another learner's id is no cursor into this wordbook; a cursor before everything gives nothing.
+    const std::string b = signUp(*m_server, "pages-b@orvi.test");
+    std::tie(status, got, total, next) = page("limit=3&before=" + ids[0]);
+    QVERIFY(got.empty());
+    const Reply theirs = m_server->call("GET", "/vocab?before=" + ids[6], std::nullopt, b);
+    QCOMPARE(theirs.status, 200);
+    QVERIFY(theirs.json["items"].empty());
+    QCOMPARE(theirs.json["total"], Json(0));
+
+    // Without a cursor the answer is the list it always was, with the count beside it.
+    const Reply old = m_server->call("GET", "/vocab?limit=200", std::nullopt, a);
+    QCOMPARE(old.json["items"].size(), size_t(6));
+    QVERIFY(!old.json.contains("next"));
+    for (const char *bad : {"before=abc", "before=", "before=-1", "before=3x"})
+        QCOMPARE(m_server->call("GET", std::string("/vocab?") + bad, std::nullopt, a).status, 400);
+}
+
 void TestDevserverApi::vocabDedupesAcrossUnicodeCase_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -1363,6 +1431,42 @@ void TestDevserverApi::demoSeedIsIdempotent() {
             s.call("POST", "/auth/login", Json{{"email", "demo2fa@orvi.test"}, {"password", "orvi-demo"}})
                 .error(),
             std::string("2fa_required"));
+        QCOMPARE(s.stop(), 0);
+    }
+}
+
+// A learner with thousands of words, for trying the wordbook at size: made-up words older than
+// the demo's own; a second start adds none.
+void TestDevserverApi::demoWordsFillALargeWordbook() {
+    DevServerProcess s(m_dir.path() + "/large");
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(s.start(kNow, {"--demo", "--demo-words", "1200"}));
+        const Reply login =
+            s.call("POST", "/auth/login", Json{{"email", "demo@orvi.test"}, {"password", "orvi-demo"}});
+        const std::string token = login.json["accessToken"];
+        std::vector<std::string> terms;
+        std::set<std::string> ids;
+        std::string query = "limit=500";
+        for (int pages = 0; pages < 5; ++pages) {
+            const Reply r = s.call("GET", "/vocab?" + query, std::nullopt, token);
+            QCOMPARE(r.json["total"], Json(1200));
+            for (const auto &item : r.json["items"]) {
+                terms.push_back(item["term"].get<std::string>());
+                ids.insert(item["id"].get<std::string>());
+            }
+            if (!r.json.contains("next")) break;
+            query = "limit=500&before=" + r.json["next"].get<std::string>();
+        }
+        QCOMPARE(terms.size(), size_t(1200));
+        QCOMPARE(ids.size(), size_t(1200));
+        // The demo's own words first, then the made-up ones, each older than the one before:
+        // "apple 1", "bridge 2", ..., the oldest with the highest number.
+        const auto madeUp = std::find(terms.begin(), terms.end(), std::string("apple 1"));
+        QVERIFY(madeUp != terms.begin() && madeUp != terms.end());
+        QCOMPARE(*(madeUp + 1), std::string("bridge 2"));
+        const size_t count = size_t(terms.end() - madeUp);
+        QVERIFY(count > 1000);
+        QVERIFY(terms.back().ends_with(" " + std::to_string(count)));
         QCOMPARE(s.stop(), 0);
     }
 }

@@ -18,7 +18,11 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
-    AddScreenState { id: addState }
+    AddScreenState {
+        id: addState
+        // The button keeps the focus after a click; the next word typed belongs in the field.
+        onSaveEnded: wordField.forceActiveFocus()
+    }
 
     ColumnLayout {
         id: column

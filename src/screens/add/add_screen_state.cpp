@@ -43,9 +43,10 @@ void AddScreenState::setText(const QString &text) {
 
 QString AddScreenState::savedMessage(const QString &term, const QString &translation, bool deduped) {
     if (deduped) return QStringLiteral("\"%1\" đã có trong sổ từ.").arg(term);
-    // A word the service could not translate is still saved; "= " with nothing after it would
-    // read as a fault.
-    if (translation.isEmpty()) return QStringLiteral("✓ Đã lưu \"%1\". Sẽ nhắc ôn lại!").arg(term);
+    // A word the service could not translate is still saved, and the learner is told it has no
+    // meaning yet.
+    if (translation.isEmpty())
+        return QStringLiteral("✓ Đã lưu \"%1\" — chưa tìm được nghĩa. Sẽ nhắc ôn lại!").arg(term);
     return QStringLiteral("✓ Đã lưu \"%1\" = %2. Sẽ nhắc ôn lại!").arg(term, translation);
 }
 
@@ -89,6 +90,7 @@ QCoro::Task<> AddScreenState::translateAndSaveAsync() {
     }
     m_busy = false;
     emit changed();
+    emit saveEnded();
 }
 
 void AddScreenState::ocr() {

@@ -49,6 +49,8 @@ public:
 
 signals:
     void changed();
+    // A translate-and-save ended, saved or not: the next word goes into the field.
+    void saveEnded();
 
 private:
     QPointer<Api> m_api;

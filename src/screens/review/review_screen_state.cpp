@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace orvi {
@@ -37,6 +38,23 @@ ReviewScreenState::ReviewScreenState(QObject *parent)
                      std::chrono::steady_clock::now().time_since_epoch())
               .count();
       }) {
+    // A word saved anywhere is a card due now. The card being answered (turned over, or its
+    // grade on the way) is left alone: the reload waits until it is done.
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    if (m_api)
+        connect(m_api, &Api::wordsSaved, this, [this, waiting] {
+            if (!m_revealed && !m_busy) {
+                load();
+                return;
+            }
+            if (*waiting) return;
+            *waiting = connect(this, &ReviewScreenState::changed, this, [this, waiting] {
+                if (m_revealed || m_busy) return;
+                disconnect(*waiting);
+                *waiting = {};
+                load();
+            });
+        });
     load();
 }
 

@@ -20,6 +20,9 @@ int randomBelow(int bound) {
 SpeakScreenState::SpeakScreenState(QObject *parent)
     : QObject(parent), m_api(Api::instance()), m_recognizer(SpeechRecognizer::instance()),
       m_pick(randomBelow) {
+    m_draw.setApi(m_api);
+    // A word saved anywhere may be drawn from the next word on.
+    if (m_api) connect(m_api, &Api::wordsSaved, this, [this] { m_draw.forget(); });
     // Every signal names its session: a result of another caller's listening, or of one of ours
     // that was cancelled, is not ours to act on.
     connect(&m_recognizer, &SpeechRecognizer::statusChanged, this, &SpeakScreenState::onStatus);
@@ -86,12 +89,22 @@ QCoro::Task<> SpeakScreenState::loadAsync() {
     emit changed();
     try {
         if (!m_api) throw std::runtime_error("no api");
-        Json items = co_await m_api->vocab();
+        co_await m_draw.start();
         if (!self) co_return;
-        m_words = speaking::wordList(std::move(items));
+        // The first word may lie on a later page: the loading view stays until it is here.
+        const int attempt = ++m_attempt;
+        const qint64 index = m_draw.drawIndex(m_pick);
+        Json word;
+        if (index >= 0) {
+            word = co_await m_draw.wordAt(index, m_pick);
+            if (!self) co_return;
+        }
         m_loading = false;
-        emit changed();
-        next();
+        if (attempt == m_attempt && word.is_object()) {
+            showWord(std::move(word));
+        } else {
+            emit changed();
+        }
     } catch (...) {
         if (!self) co_return;
         m_error = kLoadFailed;
@@ -101,14 +114,43 @@ QCoro::Task<> SpeakScreenState::loadAsync() {
 }
 
 void SpeakScreenState::next() {
-    if (m_words.empty()) return;
+    if (m_draw.empty()) return;
     // A listening for the old word would be scored against the new one.
     stopListening();
-    ++m_attempt;
-    const int n = int(m_words.size());
-    int i = m_pick(n);
-    if (i < 0 || i >= n) i = 0;
-    m_current = m_words[std::size_t(i)];
+    const int attempt = ++m_attempt;
+    // After a word was saved somewhere the draw starts again from a new first page.
+    if (m_draw.stale()) {
+        drawAsync(-1, attempt);
+        return;
+    }
+    const qint64 index = m_draw.drawIndex(m_pick);
+    if (const Json *word = m_draw.loadedAt(index)) {
+        showWord(*word);
+        return;
+    }
+    // Its page is not here yet: the current word stays until it is.
+    drawAsync(index, attempt);
+}
+
+QCoro::Task<> SpeakScreenState::drawAsync(qint64 index, int attempt) {
+    QPointer self(this);
+    try {
+        if (index < 0) {
+            co_await m_draw.start();
+            if (!self) co_return;
+            index = m_draw.drawIndex(m_pick);
+            if (index < 0) co_return;
+        }
+        Json word = co_await m_draw.wordAt(index, m_pick);
+        if (!self || attempt != m_attempt || !word.is_object()) co_return;
+        showWord(std::move(word));
+    } catch (...) {
+        // The word shown stays; "Từ khác →" tries again.
+    }
+}
+
+void SpeakScreenState::showWord(Json word) {
+    m_current = std::move(word);
     m_result = Json();
     m_status.clear();
     emit changed();

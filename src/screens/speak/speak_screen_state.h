@@ -2,6 +2,7 @@
 
 #include "json.h"
 #include "speech_recognizer.h"
+#include "word_draw.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -90,6 +91,8 @@ public:
     Q_INVOKABLE static bool takesSpace(QObject *item);
 
     void setPicker(Picker picker) { m_pick = std::move(picker); }
+    // For tests: the words of a page of the draw.
+    void setPageSize(int size) { m_draw.setPageSize(size); }
     // Tests say the word through their own speaker.
     void setSpeaker(std::function<QCoro::Task<>(QString)> speaker) { m_speaker = std::move(speaker); }
 
@@ -104,12 +107,14 @@ private:
     void onError(SpeechRecognizer::Session session, const QString &code);
     QCoro::Task<> speakAsync(QString text);
     QCoro::Task<> scoreAsync(QString target, QString transcript, int attempt);
+    void showWord(Json word);
+    QCoro::Task<> drawAsync(qint64 index, int attempt);
 
     QPointer<Api> m_api;
     SpeechRecognizer &m_recognizer;
     SpeechRecognizer::Session m_session = 0;
     QVariantAnimation *m_pulse = nullptr; // made at the first listening
-    Json m_words = Json::array();
+    WordDraw m_draw;                      // all the learner's words, page by page
     Json m_current;
     Json m_result;
     QString m_status;

@@ -40,6 +40,11 @@ Item {
         else if (forward) listEnd.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
         else search.forceActiveFocus(Qt.BacktabFocusReason)
     }
+    function clearSearch() {
+        search.clear()
+        pane.wordbook.query = ""
+        list.positionViewAtBeginning()
+    }
     function moveFocus(step) {
         const at = pane.focusedRow()
         pane.focusRow(at < 0 ? Math.max(0, Math.min(list.currentIndex, list.count - 1))
@@ -77,6 +82,40 @@ Item {
                 // A new search starts at its first word; a reload keeps the place instead.
                 list.positionViewAtBeginning()
             }
+            rightPadding: clearSearch.visible ? 16 + 40 : 16
+            Keys.onEscapePressed: event => {
+                // A first Esc empties the search; with nothing typed it goes on to the shell.
+                if (text.length === 0) { event.accepted = false; return }
+                pane.clearSearch()
+            }
+
+            IconButton {
+                id: clearSearch
+                objectName: "clearSearch"
+                anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
+                visible: search.text.length > 0
+                iconName: "close"
+                tip: "Xoá tìm kiếm"
+                focusPolicy: Qt.TabFocus
+                onClicked: {
+                    pane.clearSearch()
+                    search.forceActiveFocus()
+                }
+            }
+        }
+
+        Text {
+            objectName: "searchNote"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.bottomMargin: 4
+            visible: text.length > 0
+            text: pane.wordbook.searchNote
+            textFormat: Text.PlainText
+            font: Theme.type.bodySmall
+            color: Theme.colors.onSurfaceVariant
+            wrapMode: Text.Wrap
         }
 
         Item {
@@ -86,7 +125,7 @@ Item {
             EmptyState {
                 objectName: "emptyWordbook"
                 anchors.fill: parent
-                visible: list.count === 0
+                visible: list.count === 0 && !pane.wordbook.pageFailed
                 iconName: "book"
                 title: "Chưa có từ nào"
                 message: "Thêm từ bằng nút + hoặc khi đọc web."
@@ -94,7 +133,7 @@ Item {
 
             ResponsiveCenter {
                 anchors.fill: parent
-                visible: list.count > 0
+                visible: list.count > 0 || pane.wordbook.pageFailed
 
                 RefreshableList {
                     id: list
@@ -115,6 +154,35 @@ Item {
                     bottomMargin: 96 // clear of the add button
                     Accessible.role: Accessible.List
                     Accessible.name: "Sổ từ"
+
+                    // A page that did not come: the words above stay, and this row asks again.
+                    footer: Item {
+                        width: list.width - list.leftMargin - list.rightMargin
+                        height: pane.wordbook.pageFailed ? retryRow.implicitHeight + 16 : 0
+                        RowLayout {
+                            id: retryRow
+                            objectName: "pageRetryRow"
+                            visible: pane.wordbook.pageFailed
+                            anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 8 }
+                            spacing: 8
+                            Text {
+                                objectName: "pageRetryText"
+                                Layout.fillWidth: true
+                                text: "Không tải được thêm từ."
+                                textFormat: Text.PlainText
+                                font: Theme.type.bodyMedium
+                                color: Theme.colors.error
+                                wrapMode: Text.Wrap
+                            }
+                            AppButton {
+                                objectName: "pageRetryButton"
+                                kind: "text"
+                                iconName: "refresh"
+                                text: "Thử lại"
+                                onClicked: pane.wordbook.retryPage()
+                            }
+                        }
+                    }
 
                     delegate: VocabRow {
                         id: row

@@ -131,8 +131,68 @@ Rectangle {
         }
     }
 
+    // The notice of a delete that can still be undone; it stands as long as the state keeps the
+    // delete waiting. Other notices show above it.
+    Rectangle {
+        id: undoNotice
+        objectName: "undoNotice"
+        visible: wordbook.undoText.length > 0
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 16 }
+        width: Math.min(parent.width - 32, undoRow.implicitWidth + 32)
+        height: Math.max(undoRow.implicitHeight, 48) + 12
+        radius: 14
+        color: Theme.colors.inverseSurface
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: wordbook.undoText
+
+        RowLayout {
+            id: undoRow
+            anchors { fill: parent; leftMargin: 16; rightMargin: 8 }
+            spacing: 8
+            ReadingText {
+                objectName: "undoLabel"
+                Layout.fillWidth: true
+                Layout.maximumWidth: undoNotice.parent.width - 64 - undoButton.implicitWidth
+                text: wordbook.undoText
+                textFormat: Text.PlainText
+                color: Theme.colors.inverseOnSurface
+                elide: Text.ElideRight
+                maximumLineCount: 2
+            }
+            AbstractButton {
+                id: undoButton
+                objectName: "undoButton"
+                implicitWidth: undoButtonText.implicitWidth + 24
+                implicitHeight: 48
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                text: "Hoàn tác"
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: wordbook.undoDelete()
+                contentItem: Text {
+                    id: undoButtonText
+                    text: undoButton.text
+                    textFormat: Text.PlainText
+                    font: Theme.type.labelLarge
+                    color: Theme.colors.inverseOnSurface
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 10
+                    color: undoButton.pressed ? Qt.alpha(Theme.colors.inverseOnSurface, 0.16)
+                         : undoButton.hovered ? Qt.alpha(Theme.colors.inverseOnSurface, 0.08) : "transparent"
+                    border.width: undoButton.visualFocus ? 2 : 0
+                    border.color: Theme.colors.inverseOnSurface
+                }
+            }
+        }
+    }
+
     SnackbarHost {
         id: notices
         objectName: "notices"
+        anchors.bottomMargin: undoNotice.visible ? undoNotice.height + 8 : 0
     }
 }

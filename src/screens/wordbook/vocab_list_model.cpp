@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace orvi {
 
@@ -58,7 +59,21 @@ QHash<int, QByteArray> VocabListModel::roleNames() const {
             {MeaningRole, "meaning"}, {HeadlineRole, "headline"}, {RecordRole, "record"}};
 }
 
+void VocabListModel::resetTo(const QList<WordPtr> &next) {
+    beginResetModel();
+    m_words = next;
+    endResetModel();
+}
+
 void VocabListModel::setWords(const QList<WordPtr> &next) {
+    // A page loaded below the rows: one insertion at the end, nothing else looked at.
+    if (next.size() > m_words.size() && std::equal(m_words.cbegin(), m_words.cend(), next.cbegin())) {
+        beginInsertRows({}, int(m_words.size()), int(next.size() - 1));
+        m_words.append(next.mid(m_words.size()));
+        endInsertRows();
+        return;
+    }
+    if (next.size() == m_words.size() && std::equal(m_words.cbegin(), m_words.cend(), next.cbegin())) return;
     // Identity is the id as text; with a repeated id rows cannot be told apart: start afresh.
     QHash<QString, qsizetype> nextAt;
     nextAt.reserve(next.size());
@@ -69,6 +84,20 @@ void VocabListModel::setWords(const QList<WordPtr> &next) {
     for (qsizetype i = 0; i < m_words.size() && unique; ++i)
         unique = !current.contains(m_words[i]->id) && (current.insert(m_words[i]->id), true);
     if (!unique) {
+        beginResetModel();
+        m_words = next;
+        endResetModel();
+        return;
+    }
+
+    // A search through thousands of words leaves rows scattered all over: one signal per run
+    // would cost the view far more than laying out its few visible rows afresh.
+    int runs = 0;
+    for (qsizetype i = 0; i < m_words.size() && runs <= kMaxRuns; ++i)
+        runs += !nextAt.contains(m_words[i]->id) && (i == 0 || nextAt.contains(m_words[i - 1]->id));
+    for (qsizetype i = 0; i < next.size() && runs <= kMaxRuns; ++i)
+        runs += !current.contains(next[i]->id) && (i == 0 || current.contains(next[i - 1]->id));
+    if (runs > kMaxRuns || (runs > 8 && m_words.size() + next.size() > 2000)) {
         beginResetModel();
         m_words = next;
         endResetModel();

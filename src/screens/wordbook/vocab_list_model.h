@@ -47,6 +47,10 @@ public:
     const QList<WordPtr> &words() const { return m_words; }
     WordPtr at(int row) const { return row >= 0 && row < m_words.size() ? m_words[row] : nullptr; }
     void setWords(const QList<WordPtr> &next);
+    // A new list laid out afresh, for changes too scattered to send row by row.
+    void resetTo(const QList<WordPtr> &next);
+    // More runs of rows going than this, and the list is laid out afresh instead.
+    static constexpr int kMaxRuns = 64;
 
 private:
     QList<WordPtr> m_words;

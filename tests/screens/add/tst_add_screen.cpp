@@ -96,11 +96,11 @@ private slots:
         QTest::newRow("no translation")
             << QByteArray("{}") << QByteArray("{}")
             << "{\"term\":\"apple\",\"meaningVi\":null,\"ipa\":null,\"sourceType\":\"manual\"}"
-            << "✓ Đã lưu \"apple\". Sẽ nhắc ôn lại!";
+            << "✓ Đã lưu \"apple\" — chưa tìm được nghĩa. Sẽ nhắc ôn lại!";
         QTest::newRow("fields not texts")
             << QByteArray("{\"translation\":5,\"ipa\":[\"x\"]}") << QByteArray("{\"deduped\":null}")
             << "{\"term\":\"apple\",\"meaningVi\":null,\"ipa\":null,\"sourceType\":\"manual\"}"
-            << "✓ Đã lưu \"apple\". Sẽ nhắc ôn lại!";
+            << "✓ Đã lưu \"apple\" — chưa tìm được nghĩa. Sẽ nhắc ôn lại!";
     }
     void saveAnswers() {
         QFETCH(QByteArray, translated);

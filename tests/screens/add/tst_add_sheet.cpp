@@ -111,6 +111,37 @@ private slots:
         s.f.shoot("add_sheet_failed");
     }
 
+    // After "Dịch & Lưu" the next word typed goes into the field, whether the save worked or not.
+    void focusGoesBackToTheFieldAfterEverySave_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("saved") << 200 << "✓ Đã lưu \"apple\" = quả táo. Sẽ nhắc ôn lại!"
+                               << "";
+        QTest::newRow("failed") << 500 << AddScreenState::kSaveFailed << "apple";
+    }
+    void focusGoesBackToTheFieldAfterEverySave() {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QString, left);
+        Sheet s;
+        s.f.server.onJson("POST", "/v1/translate", status,
+                          status == 200 ? "{\"translation\":\"quả táo\"}" : "{\"error\":\"internal\"}");
+        s.f.server.onJson("POST", "/v1/vocab", 201, "{\"item\":{\"id\":\"1\"},\"deduped\":false}");
+        QVERIFY(signedIn(s));
+        QVERIFY(s.open());
+        QQuickItem *field = s.find("wordField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeText(&s.f.window, "apple");
+        QQuickItem *button = s.find("saveButton");
+        QTest::mouseClick(&s.f.window, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTRY_COMPARE(s.find("message")->property("text").toString(), message);
+        QTRY_VERIFY(field->hasActiveFocus());
+        typeText(&s.f.window, "pear");
+        QCOMPARE(field->property("text").toString(), left + "pear");
+    }
+
     void sheetTakesAtMostNinetyPercentOfTheWindow_data() {
         QTest::addColumn<int>("height");
         QTest::newRow("short window") << 200;

@@ -257,13 +257,15 @@ private slots:
         f.key(Qt::Key_Return);
         QCOMPARE(f.state()->selectedId(), QStringLiteral("3"));
 
-        // Delete deletes the focused word as a swipe does; the next word takes the focus.
+        // Delete deletes the focused word as a swipe does; the next word takes the focus, and the
+        // service hears of it when the undo notice ends.
+        f.state()->setUndoWindow(std::chrono::milliseconds(200));
         f.key(Qt::Key_Delete);
-        QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
-        QCOMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
+        QTRY_COMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
         QTRY_VERIFY(f.focused("card_4"));
-        QTRY_COMPARE(ViewFixture::findIn<QQuickItem>(f.root.get(), "snackbar")->isVisible(), true);
-        QCOMPARE(f.find("notices")->property("text").toString(), QStringLiteral("Đã xoá \"book\""));
+        QVERIFY(f.shows("undoNotice"));
+        QCOMPARE(f.textOf("undoLabel"), QStringLiteral("Đã xoá \"book\""));
+        QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
 
         // F5 reloads as a pull does.
         f.key(Qt::Key_F5);
@@ -370,11 +372,103 @@ private slots:
         QTest::mouseRelease(&f.window, Qt::LeftButton, {}, start + QPoint(200, 0), 8);
         QTest::qWait(300);
         QCOMPARE(f.requests("DELETE", "/v1/vocab"), 0);
-        // Past the middle: the word goes.
+        // Past the middle: the row goes at once, and its notice offers to undo.
         drag(int(row->width() * 0.7));
-        QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
         QTRY_COMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
         QCOMPARE(f.textOf("headerSubtitle"), QStringLiteral("4 từ đã lưu"));
+        QVERIFY(f.shows("undoNotice"));
+        QCOMPARE(f.textOf("undoLabel"), QStringLiteral("Đã xoá \"book\""));
+        QCOMPARE(f.find("undoButton")->property("text").toString(), QStringLiteral("Hoàn tác"));
+        f.shoot("wordbook_undo");
+        QQuickItem *undo = f.find("undoButton");
+        QTest::mouseClick(&f.window, Qt::LeftButton, {},
+                          undo->mapToScene(QPointF(undo->width() / 2, undo->height() / 2)).toPoint());
+        QTRY_COMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_3", "row_4", "row_5"}));
+        QVERIFY(!f.shows("undoNotice"));
+        QCOMPARE(f.textOf("headerSubtitle"), QStringLiteral("5 từ đã lưu"));
+        QCOMPARE(f.requests("DELETE", "/v1/vocab"), 0);
+
+        // Swiped again and left alone: the service hears of it when the notice ends.
+        f.state()->setUndoWindow(std::chrono::milliseconds(100));
+        row = f.find("row_3");
+        QTRY_COMPARE(row->property("offset").toReal(), 0.0);
+        drag(int(row->width() * 0.7));
+        QTRY_VERIFY(f.shows("undoNotice"));
+        QTRY_COMPARE(f.requests("DELETE", "/v1/vocab/3"), 1);
+        QTRY_VERIFY(!f.shows("undoNotice"));
+        QCOMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_4", "row_5"}));
+    }
+
+    void searchClearsWithItsButtonAndEscape() {
+        Wordbook f;
+        QVERIFY(f.showScreen(700));
+        QTRY_VERIFY(f.window.isActive());
+        QVERIFY(!f.shows("clearSearch"));
+        f.find("searchField")->forceActiveFocus();
+        f.type("oo");
+        QTRY_COMPARE(f.rows(), (QStringList{"row_3", "row_4"}));
+        QVERIFY(f.shows("clearSearch"));
+        QCOMPARE(f.find("clearSearch")->property("tip").toString(), QStringLiteral("Xoá tìm kiếm"));
+        QQuickItem *clear = f.find("clearSearch");
+        QTest::mouseClick(&f.window, Qt::LeftButton, {},
+                          clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+        QCOMPARE(f.state()->query(), QString());
+        QCOMPARE(f.textOf("searchField"), QString());
+        QTRY_COMPARE(f.rows().size(), 5);
+        QVERIFY(!f.shows("clearSearch"));
+        QVERIFY(f.focused("searchField")); // ready for the next search
+
+        f.type("xyz");
+        QTRY_VERIFY(f.shows("emptyWordbook"));
+        f.key(Qt::Key_Escape);
+        QCOMPARE(f.state()->query(), QString());
+        QCOMPARE(f.textOf("searchField"), QString());
+        QTRY_COMPARE(f.rows().size(), 5);
+        QVERIFY(!f.shows("emptyWordbook"));
+    }
+
+    // No count until a list has loaded; pages after the first come in below; a search while
+    // they load says so; a failed page ends the list with a retry row.
+    void countPagesAndTheRetryRow() {
+        Wordbook f;
+        FakeServer::Reply first;
+        first.body =
+            R"({"items":[{"id":"1","term":"Apple"},{"id":"2","term":"pineapple"},{"id":"3","term":"book"}],
+                         "total":6,"next":"3"})";
+        first.delayMs = 300;
+        f.server.on("GET", "/vocab?limit=500", first);
+        f.server.onJson("GET", "/vocab?limit=500&before=3", 500, R"({"error":"boom"})");
+        QVERIFY(f.show(kScreen, 700, 700));
+        QTRY_VERIFY(f.shows("skeletonList"));
+        QVERIFY(!f.shows("headerSubtitle"));
+        QTRY_VERIFY(f.find("card_3"));
+        QCOMPARE(f.textOf("headerSubtitle"), QStringLiteral("6 từ đã lưu"));
+        QTRY_VERIFY(f.shows("pageRetryRow"));
+        QCOMPARE(f.textOf("pageRetryText"), QStringLiteral("Không tải được thêm từ."));
+        QCOMPARE(f.rows(), (QStringList{"row_1", "row_2", "row_3"}));
+        f.shoot("wordbook_page_failed");
+
+        FakeServer::Reply rest;
+        rest.body = R"({"items":[{"id":"4","term":"look up"},{"id":"5","term":"Serendipity"},
+                        {"id":"6","term":"zebra"}],"total":6})";
+        rest.delayMs = 300;
+        f.server.on("GET", "/vocab?limit=500&before=3", rest);
+        f.find("searchField")->forceActiveFocus();
+        f.type("ze");
+        // Nothing matches yet, but the retry row stays in reach.
+        QTRY_COMPARE(f.rows(), QStringList());
+        QVERIFY(f.shows("pageRetryRow"));
+        QVERIFY(!f.shows("emptyWordbook"));
+        QVERIFY(!f.shows("searchNote"));
+        QQuickItem *retry = f.find("pageRetryButton");
+        QTest::mouseClick(&f.window, Qt::LeftButton, {},
+                          retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+        QTRY_VERIFY(f.shows("searchNote"));
+        QCOMPARE(f.textOf("searchNote"), QStringLiteral("Đang tải thêm từ…"));
+        f.shoot("wordbook_loading_more");
+        QTRY_COMPARE(f.rows(), QStringList{"row_6"});
+        QVERIFY(!f.shows("searchNote"));
+        QVERIFY(!f.shows("pageRetryRow"));
     }
 
     void detailShowsGroupsSourceAndExamples() {
