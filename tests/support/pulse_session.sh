@@ -6,9 +6,21 @@
 start_pulse() {
   : "${XDG_RUNTIME_DIR:?start_pulse needs a private XDG_RUNTIME_DIR}"
   unset PULSE_SERVER
-  pulseaudio -n -D --exit-idle-time=-1 --system=false --disable-shm=true \
+  # The daemon's start has been seen to fail once in a while beside other tests' sound servers
+  # (its log says why); that is no fault of what the test checks, so it gets three tries.
+  local tries=0
+  until pulseaudio -n -D --exit-idle-time=-1 --system=false --disable-shm=true \
+    --log-target="file:$XDG_RUNTIME_DIR/pulse.log" \
     -L module-native-protocol-unix -L "module-null-sink sink_name=spk" \
-    -L "module-pipe-source source_name=mic file=$XDG_RUNTIME_DIR/mic.fifo format=s16le rate=16000 channels=1"
+    -L "module-pipe-source source_name=mic file=$XDG_RUNTIME_DIR/mic.fifo format=s16le rate=16000 channels=1"; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 3 ]; then
+      echo "pulse: the sound server did not start" >&2
+      cat "$XDG_RUNTIME_DIR/pulse.log" >&2 2>/dev/null || true
+      return 1
+    fi
+    sleep 0.5
+  done
   local up=""
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && up=1 && break; sleep 0.1; done
   [ -n "$up" ] || { echo "pulse: the sound server did not start" >&2; return 1; }
